@@ -1,0 +1,231 @@
+// px::String: the platform's string, one class for immutable and mutable
+// strings (a flag set at creation). Contents are UTF-16; every length and
+// position counts UTF-16 code units.
+//
+// Creation functions return null when the input cannot be decoded; nothing is
+// ever partly decoded. A no-copy string reads the caller's buffer in place
+// where it can and never writes or frees it; the buffer must outlive the
+// string. Editing an immutable string raises "NSInvalidArgumentException".
+//
+// A string is not synchronised: a mutable string is used by one thread at a
+// time; an immutable one may be read from any number of threads.
+#pragma once
+
+#include <PXCore/foundation/Object.h>
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+
+namespace px {
+
+class Array;
+class CharacterSet;
+class Data;
+
+// String encodings, with the platform's values.
+namespace Encoding {
+inline constexpr StringEncoding MacRoman = 0;
+inline constexpr StringEncoding UTF16 = 0x0100; // host byte order on output; a BOM is honoured on input
+inline constexpr StringEncoding ISOLatin1 = 0x0201;
+inline constexpr StringEncoding WindowsLatin1 = 0x0500;
+inline constexpr StringEncoding ASCII = 0x0600;
+inline constexpr StringEncoding UTF8 = 0x08000100;
+inline constexpr StringEncoding UTF32 = 0x0c000100;
+inline constexpr StringEncoding UTF16BE = 0x10000100;
+inline constexpr StringEncoding UTF16LE = 0x14000100;
+inline constexpr StringEncoding Invalid = 0xffffffffU;
+} // namespace Encoding
+
+class String : public Object {
+public:
+    ~String() override;
+
+    // ---- Creation -------------------------------------------------------
+    // The one empty immutable string, immortal.
+    static String* empty();
+    // An immortal string made once from a UTF-8 literal; see PX_STR below.
+    static String* makeConstant(const char* utf8Literal);
+
+    static Ref<String> withCharacters(const char16_t* characters, Index length);
+    static Ref<String> withCharactersNoCopy(const char16_t* characters, Index length);
+    static Ref<String> withUTF16(std::u16string_view characters);
+    static Ref<String> withUTF8(std::string_view utf8);
+    // `bytes` in `encoding`. With `isExternalRepresentation` a byte-order
+    // mark is read (and required to be honoured) for the Unicode encodings.
+    static Ref<String> withBytes(const void* bytes, Index length, StringEncoding encoding,
+        bool isExternalRepresentation = false);
+    static Ref<String> withCString(const char* cString, StringEncoding encoding = Encoding::UTF8);
+    static Ref<String> withCStringNoCopy(const char* cString, StringEncoding encoding = Encoding::UTF8);
+    // A Pascal string: the first byte counts the bytes that follow.
+    static Ref<String> withPascalString(const unsigned char* pascalString, StringEncoding encoding);
+    static Ref<String> withPascalStringNoCopy(const unsigned char* pascalString, StringEncoding encoding);
+
+    // A new empty mutable string.
+    static Ref<String> mutableString();
+    static Ref<String> mutableWithUTF8(std::string_view utf8);
+
+    // Formatting with the platform's conversions: %@ (an Object's
+    // description, "(null)" for none), the C conversions with flags, width,
+    // precision and length modifiers, %* widths, %%, %C and %S for UTF-16,
+    // and positional arguments (%1$@). Null when the format is null.
+    static Ref<String> withFormat(const char* format, ...);
+    static Ref<String> withFormat(const String* format, ...);
+    static Ref<String> withFormatArguments(const String* format, va_list arguments);
+    static Ref<String> withFormatArguments(const char* format, va_list arguments);
+
+    // An immutable copy (this string itself when it is immutable) and a
+    // mutable copy.
+    Ref<String> copy() const;
+    Ref<String> mutableCopy() const;
+
+    bool isMutable() const { return m_mutable; }
+
+    // ---- Contents -------------------------------------------------------
+    Index length() const { return m_length; }
+    bool isEmpty() const { return m_length == 0; }
+    // `index` must be below length(); raises "NSRangeException" otherwise.
+    char16_t characterAtIndex(Index index) const;
+    // The contents, contiguous; valid until the string is edited or released.
+    const char16_t* characters() const { return m_characters; }
+    std::u16string_view view() const { return {m_characters, static_cast<size_t>(m_length)}; }
+    void getCharacters(char16_t* buffer, Range range) const;
+
+    // Direct pointers, as the platform answers them: the UTF-16 contents, and
+    // an 8-bit form in `encoding` when the string was made from one that is
+    // still valid (constants, no-copy C strings); null otherwise.
+    const char16_t* charactersPtr() const;
+    const char* cStringPtr(StringEncoding encoding) const;
+
+    // The contents as UTF-8 (unpaired surrogates become U+FFFD).
+    std::string utf8() const;
+
+    // Converts the characters of `range` into `encoding`. Stops before the
+    // first character the encoding cannot represent, unless `lossByte` is
+    // nonzero, which then stands in for it. With a null buffer only measures.
+    // Returns the number of characters converted; `usedBufferLength` gets
+    // the bytes written (or needed).
+    Index getBytes(Range range, StringEncoding encoding, uint8_t lossByte, bool isExternalRepresentation,
+        uint8_t* buffer, Index maxBufferLength, Index* usedBufferLength) const;
+    // The whole string in `encoding`; null when a character cannot be
+    // represented and `lossByte` is 0.
+    Ref<Data> dataUsingEncoding(StringEncoding encoding, uint8_t lossByte = 0,
+        bool isExternalRepresentation = false) const;
+    // Copies a NUL-terminated conversion into `buffer`; false when it does
+    // not fit or a character cannot be represented.
+    bool getCString(char* buffer, Index bufferSize, StringEncoding encoding) const;
+
+    static bool isEncodingAvailable(StringEncoding encoding);
+
+    // ---- Editing (mutable strings only) ----------------------------------
+    void replaceCharacters(Range range, const char16_t* characters, Index length);
+    void replaceCharacters(Range range, const String* replacement);
+    void appendCharacters(const char16_t* characters, Index length);
+    void appendString(const String* string);
+    void appendUTF8(std::string_view utf8);
+    void appendFormat(const char* format, ...);
+    void appendFormat(const String* format, ...);
+    void insertString(const String* string, Index index);
+    void deleteCharacters(Range range);
+    void setString(const String* string);
+
+    // ---- Comparison and search --------------------------------------------
+    // Options are px::CompareOptions bits; case-insensitive comparison uses
+    // full Unicode case folding without a locale; numeric compares runs of
+    // decimal digits by value.
+    ComparisonResult compare(const String* other, CFOptionFlags options = 0) const;
+    ComparisonResult compare(const String* other, CFOptionFlags options, Range range) const;
+    ComparisonResult caseInsensitiveCompare(const String* other) const;
+    bool isEqualToString(const String* other) const;
+    bool hasPrefix(const String* prefix) const;
+    bool hasSuffix(const String* suffix) const;
+    // {NotFound, 0} when absent or when `target` is null or empty.
+    Range rangeOfString(const String* target, CFOptionFlags options = 0) const;
+    Range rangeOfString(const String* target, CFOptionFlags options, Range searchRange) const;
+    bool containsString(const String* target) const;
+    Range rangeOfCharacterFromSet(const CharacterSet* set, CFOptionFlags options = 0) const;
+
+    Ref<String> lowercaseString() const;
+    Ref<String> uppercaseString() const;
+    Ref<String> stringByTrimmingCharactersInSet(const CharacterSet* set) const;
+    Ref<String> stringByAppendingString(const String* other) const;
+    Ref<String> substring(Range range) const;
+    Ref<String> substringFromIndex(Index index) const;
+    Ref<String> substringToIndex(Index index) const;
+    Ref<String> stringByReplacingOccurrencesOfString(const String* target, const String* replacement) const;
+    Ref<Array> componentsSeparatedByString(const String* separator) const;
+
+    // In-place forms (mutable strings only). Returns the replacements made.
+    Index replaceOccurrencesOfString(const String* target, const String* replacement,
+        CFOptionFlags options, Range searchRange);
+    void trimWhitespace();
+    void lowercase();
+    void uppercase();
+
+    // ---- Numbers from text, as the platform reads them ---------------------
+    // Leading white space is skipped; a missing number reads as 0; values
+    // out of range saturate.
+    int intValue() const;
+    Index integerValue() const;
+    long long longLongValue() const;
+    double doubleValue() const;
+    float floatValue() const;
+    // True for a leading "Y", "y", "T", "t" or a nonzero digit (after white
+    // space and an optional sign and zeros).
+    bool boolValue() const;
+
+    // ---- Paths -------------------------------------------------------------
+    Ref<String> lastPathComponent() const;
+    Ref<String> pathExtension() const;
+    Ref<String> stringByDeletingLastPathComponent() const;
+    Ref<String> stringByDeletingPathExtension() const;
+    Ref<String> stringByAppendingPathComponent(const String* component) const;
+    // Null when the extension is not a valid one (contains "/", or the
+    // receiver has no last component to extend).
+    Ref<String> stringByAppendingPathExtension(const String* extension) const;
+    Ref<Array> pathComponents() const;
+    Ref<String> stringByStandardizingPath() const;
+    Ref<String> stringByExpandingTildeInPath() const;
+    bool isAbsolutePath() const;
+
+    // ---- Object ------------------------------------------------------------
+    Ref<String> description() const override;
+    bool isEqual(const Object* other) const override;
+    HashCode hash() const override;
+    const char* className() const override;
+    TypeID typeID() const override;
+    static TypeID staticTypeID();
+
+private:
+    String(bool isMutable);
+    friend class StringBuilderAccess;
+
+    void raiseIfImmutable() const;
+    void adoptOwnedStorage();
+
+    // Characters live either in m_storage (owned) or in a caller's buffer
+    // (no-copy strings, constants). m_characters points at whichever holds
+    // them; an edit of a borrowed buffer first copies it into m_storage.
+    std::u16string m_storage;
+    const char16_t* m_characters = nullptr;
+    Index m_length = 0;
+    // An 8-bit form of the same contents that the string was made from, for
+    // cStringPtr(); cleared by every edit.
+    const char* m_cString = nullptr;
+    StringEncoding m_cStringEncoding = Encoding::Invalid;
+    bool m_mutable = false;
+    // Immutable strings cache their hash (0: not yet computed).
+    mutable std::atomic<HashCode> m_hash {0};
+};
+
+// The hash of a run of UTF-16 code units, as String::hash() computes it.
+HashCode hashCharacters(const char16_t* characters, Index length);
+
+} // namespace px
+
+// An immortal string made once, at first use, from a UTF-8 literal.
+#define PX_STR(literal)                                                                                  \
+    ([]() -> ::px::String* {                                                                             \
+        static ::px::String* const constantString = ::px::String::makeConstant("" literal);              \
+        return constantString;                                                                           \
+    }())
