@@ -19,6 +19,7 @@
 
 namespace px {
 
+class Allocator;
 class Array;
 class CharacterSet;
 class Data;
@@ -37,7 +38,7 @@ inline constexpr StringEncoding UTF16LE = 0x14000100;
 inline constexpr StringEncoding Invalid = 0xffffffffU;
 } // namespace Encoding
 
-class String : public Object {
+class String final : public Object {
 public:
     ~String() override;
 
@@ -47,8 +48,13 @@ public:
     // An immortal string made once from a UTF-8 literal; see PX_STR below.
     static String* makeConstant(const char* utf8Literal);
 
+    // The no-copy forms keep the caller's buffer. With a `contentsDeallocator`
+    // the string takes the buffer over and frees it with that allocator when
+    // it goes; without one the buffer is never freed. When creation fails
+    // (null result) the buffer stays the caller's.
     static Ref<String> withCharacters(const char16_t* characters, Index length);
-    static Ref<String> withCharactersNoCopy(const char16_t* characters, Index length);
+    static Ref<String> withCharactersNoCopy(const char16_t* characters, Index length,
+        const Allocator* contentsDeallocator = nullptr);
     static Ref<String> withUTF16(std::u16string_view characters);
     static Ref<String> withUTF8(std::string_view utf8);
     // `bytes` in `encoding`. With `isExternalRepresentation` a byte-order
@@ -56,10 +62,12 @@ public:
     static Ref<String> withBytes(const void* bytes, Index length, StringEncoding encoding,
         bool isExternalRepresentation = false);
     static Ref<String> withCString(const char* cString, StringEncoding encoding = Encoding::UTF8);
-    static Ref<String> withCStringNoCopy(const char* cString, StringEncoding encoding = Encoding::UTF8);
+    static Ref<String> withCStringNoCopy(const char* cString, StringEncoding encoding = Encoding::UTF8,
+        const Allocator* contentsDeallocator = nullptr);
     // A Pascal string: the first byte counts the bytes that follow.
     static Ref<String> withPascalString(const unsigned char* pascalString, StringEncoding encoding);
-    static Ref<String> withPascalStringNoCopy(const unsigned char* pascalString, StringEncoding encoding);
+    static Ref<String> withPascalStringNoCopy(const unsigned char* pascalString, StringEncoding encoding,
+        const Allocator* contentsDeallocator = nullptr);
 
     // A new empty mutable string.
     static Ref<String> mutableString();
@@ -122,7 +130,8 @@ public:
     void replaceCharacters(Range range, const String* replacement);
     void appendCharacters(const char16_t* characters, Index length);
     void appendString(const String* string);
-    void appendUTF8(std::string_view utf8);
+    // Returns false, appending nothing, when `utf8` is not valid UTF-8.
+    bool appendUTF8(std::string_view utf8);
     void appendFormat(const char* format, ...);
     void appendFormat(const String* format, ...);
     void insertString(const String* string, Index index);
@@ -197,23 +206,42 @@ public:
     static TypeID staticTypeID();
 
 private:
-    String(bool isMutable);
-    friend class StringBuilderAccess;
+    explicit String(bool isMutable);
+    // Every string is made here: a new string with room for `inlineCapacity`
+    // code units right after the object, so that an immutable string costs
+    // one allocation. Its length is 0 until the caller has filled the room
+    // and set it. Null when memory runs out.
+    static Ref<String> allocate(bool isMutable, Index inlineCapacity);
+    // Frees what allocate() made (larger than a String) as it was allocated.
+    static void operator delete(void* pointer);
+    char16_t* inlineCharacters() { return reinterpret_cast<char16_t*>(this + 1); }
+
+    static Ref<String> decodeImmutable(const uint8_t* bytes, size_t length, StringEncoding encoding,
+        bool isExternalRepresentation);
+    static Ref<String> withBorrowedBytes(const char* bytes, size_t length, StringEncoding encoding,
+        const void* buffer, const Allocator* contentsDeallocator, bool isCString);
 
     void raiseIfImmutable() const;
-    void adoptOwnedStorage();
+    // Called after every edit of m_storage.
+    void storageDidChange();
 
-    // Characters live either in m_storage (owned) or in a caller's buffer
-    // (no-copy strings, constants). m_characters points at whichever holds
-    // them; an edit of a borrowed buffer first copies it into m_storage.
+    // Characters live in one of three places: right after the object
+    // (immutable strings), in m_storage (mutable strings, which always own
+    // their characters, so an edit never writes a caller's buffer), or in a
+    // caller's buffer (no-copy UTF-16 strings). m_characters points at them
+    // and is never null.
     std::u16string m_storage;
-    const char16_t* m_characters = nullptr;
+    const char16_t* m_characters = u"";
     Index m_length = 0;
-    // An 8-bit form of the same contents that the string was made from, for
-    // cStringPtr(); cleared by every edit.
+    // A NUL-terminated 8-bit form of the same contents in m_cStringEncoding
+    // (a constant's literal, a no-copy C string), for cStringPtr().
     const char* m_cString = nullptr;
     StringEncoding m_cStringEncoding = Encoding::Invalid;
+    bool m_cStringIsASCII = false;
     bool m_mutable = false;
+    // The caller's buffer that this string frees when it goes, and how.
+    const void* m_contentsToFree = nullptr;
+    Ref<const Allocator> m_contentsDeallocator;
     // Immutable strings cache their hash (0: not yet computed).
     mutable std::atomic<HashCode> m_hash {0};
 };
