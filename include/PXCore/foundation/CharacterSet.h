@@ -8,6 +8,7 @@
 #include <PXCore/foundation/Object.h>
 
 #include <memory>
+#include <string_view>
 
 namespace px {
 
@@ -48,6 +49,8 @@ public:
 private:
     struct Storage;
     explicit CharacterSet(std::unique_ptr<Storage>);
+    // An immortal set from an ICU set pattern.
+    static CharacterSet* makeStandardSet(std::u16string_view pattern);
 
     std::unique_ptr<Storage> m_storage;
 };

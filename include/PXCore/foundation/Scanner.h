@@ -77,6 +77,11 @@ private:
     // Moves past the skip set from the current location; returns the new
     // position without storing it.
     Index skippedLocation() const;
+    // The number readers behind the typed scans.
+    bool scanSignedInteger(long long minimum, long long maximum, long long* value);
+    bool scanUnsignedHexInteger(unsigned long long maximum, unsigned long long* value);
+    // Moves the location to `end` when something was read (end != begin).
+    bool advancePast(const char16_t* begin, const char16_t* end);
 
     Ref<String> m_string;
     Ref<CharacterSet> m_skipSet;
