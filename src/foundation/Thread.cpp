@@ -1,0 +1,197 @@
+#include <PXCore/foundation/Thread.h>
+
+#include <PXCore/foundation/Dictionary.h>
+#include <PXCore/foundation/String.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <string>
+#include <unistd.h>
+
+namespace px {
+
+// A thread's object is kept under a pthread key rather than in a C++
+// thread_local: the system runs key destructors after the destructors of all
+// thread_local variables, so those destructors (a cache that logs as it goes,
+// say) still find the current thread and its dictionary. A key destructor
+// that leaves a new value behind is run again, which covers a thread object
+// made while the thread ends.
+struct CurrentThreadSlot {
+    static pthread_key_t key()
+    {
+        static const pthread_key_t key = [] {
+            pthread_key_t newKey;
+            if (pthread_key_create(&newKey, &CurrentThreadSlot::threadDidEnd) != 0)
+                std::abort();
+            return newKey;
+        }();
+        return key;
+    }
+
+    // The key's destructor: runs on the thread as it ends.
+    static void threadDidEnd(void* value)
+    {
+        Thread* thread = static_cast<Thread*>(value);
+        // The system has already cleared the key; put the object back while
+        // the dictionary's contents go, so their destructors find this same
+        // thread.
+        pthread_setspecific(key(), thread);
+        thread->threadWillExit();
+        pthread_setspecific(key(), nullptr);
+        thread->release();
+    }
+};
+
+namespace {
+
+// How often a thread's dictionary is released again when releasing its
+// contents made a new one, as the system bounds its key destructor passes.
+constexpr int DictionaryReleasePasses = 4;
+
+// The system's limit for a thread name, without the terminating NUL.
+constexpr size_t SystemThreadNameLimit = 15;
+
+std::string systemThreadName(const String* name)
+{
+    std::string text = name ? name->utf8() : std::string();
+    if (text.size() <= SystemThreadNameLimit)
+        return text;
+    size_t cut = SystemThreadNameLimit;
+    // Back up over UTF-8 continuation bytes so no character is split.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
+}
+
+// Names a thread of this process by its system identifier. The calling thread
+// is named directly; another one through its entry in /proc, which is what
+// the C library does too.
+void setSystemThreadName(pid_t systemThreadID, const std::string& name)
+{
+    if (systemThreadID == gettid()) {
+        pthread_setname_np(pthread_self(), name.c_str());
+        return;
+    }
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/comm", static_cast<int>(systemThreadID));
+    int descriptor = open(path, O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ssize_t written = write(descriptor, name.data(), name.size());
+    (void)written;
+    close(descriptor);
+}
+
+} // namespace
+
+Thread::Thread(pid_t systemThreadID, bool isMain)
+    : m_systemThreadID(systemThreadID)
+    , m_isMain(isMain)
+{
+}
+
+Thread::~Thread() = default;
+
+Thread* Thread::mainThread()
+{
+    // Made once, from whichever thread asks first, and never released.
+    static Thread* const main = new Thread(getpid(), true);
+    return main;
+}
+
+bool Thread::isMainThread() { return gettid() == getpid(); }
+
+Thread* Thread::currentThread()
+{
+    pthread_key_t key = CurrentThreadSlot::key();
+    if (void* current = pthread_getspecific(key))
+        return static_cast<Thread*>(current);
+    // The key holds one reference. The main thread's object is shared with
+    // mainThread(), which may have made it on another thread.
+    Thread* thread;
+    if (isMainThread()) {
+        thread = mainThread();
+        thread->retain();
+    } else {
+        thread = new Thread(gettid(), false);
+    }
+    pthread_setspecific(key, thread);
+    return thread;
+}
+
+void Thread::threadWillExit()
+{
+    for (int pass = 0; pass < DictionaryReleasePasses; ++pass) {
+        Ref<Dictionary> dictionary;
+        {
+            Locker locker(m_lock);
+            dictionary = std::move(m_dictionary);
+        }
+        if (!dictionary)
+            break;
+        // Releasing outside the lock: the contents' destructors may use this
+        // thread's name or dictionary.
+        dictionary = nullptr;
+    }
+    Locker locker(m_lock);
+    m_running = false;
+}
+
+Ref<String> Thread::name() const
+{
+    Locker locker(m_lock);
+    if (m_name)
+        return m_name;
+    return String::empty();
+}
+
+void Thread::setName(const String* name)
+{
+    Ref<String> copy = name && !name->isEmpty() ? name->copy() : nullptr;
+    std::string systemName = systemThreadName(copy.get());
+    Locker locker(m_lock);
+    m_name = std::move(copy);
+    // Under the lock, so the thread cannot finish ending meanwhile and leave
+    // its identifier to a new thread.
+    if (m_running)
+        setSystemThreadName(m_systemThreadID, systemName);
+}
+
+Dictionary* Thread::threadDictionary()
+{
+    Locker locker(m_lock);
+    if (!m_dictionary)
+        m_dictionary = Dictionary::mutableDictionary();
+    return m_dictionary.get();
+}
+
+std::vector<void*> Thread::callStackReturnAddresses()
+{
+    std::vector<void*> addresses(64);
+    int count;
+    // backtrace() stops when the buffer is full; grow it until the whole
+    // stack fits.
+    while ((count = backtrace(addresses.data(), static_cast<int>(addresses.size())))
+        == static_cast<int>(addresses.size()))
+        addresses.resize(addresses.size() * 2);
+    // The first address is in this function itself.
+    addresses.resize(static_cast<size_t>(count));
+    if (!addresses.empty())
+        addresses.erase(addresses.begin());
+    return addresses;
+}
+
+Ref<String> Thread::description() const
+{
+    Ref<String> base = Object::description();
+    Ref<String> threadName = name();
+    return String::withFormat("%@{number = %d, name = %@%s}", base.get(), static_cast<int>(m_systemThreadID),
+        threadName.get(), m_isMain ? ", main" : "");
+}
+
+
+} // namespace px
