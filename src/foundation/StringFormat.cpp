@@ -454,7 +454,7 @@ template <typename CharT> bool parseConversion(const CharT*& cursor, const CharT
     if (cursor == end)
         return false;
     CharT c = *cursor;
-    if (c >= 0x80)
+    if (static_cast<std::make_unsigned_t<CharT>>(c) >= 0x80)
         return false;
     ++cursor;
     switch (c) {
