@@ -73,10 +73,31 @@ public:
     static Ref<String> mutableString();
     static Ref<String> mutableWithUTF8(std::string_view utf8);
 
-    // Formatting with the platform's conversions: %@ (an Object's
-    // description, "(null)" for none), the C conversions with flags, width,
-    // precision and length modifiers, %* widths, %%, %C and %S for UTF-16,
-    // and positional arguments (%1$@). Null when the format is null.
+    // Formatting with the platform's conversions. A char* format is UTF-8.
+    //   %@  a const px::Object* (a CFTypeRef; pass ref.get(), never a Ref):
+    //       its description(), "(null)" for null
+    //   %d %i %u %o %x %X %f %F %e %E %g %G %a %A with the flags - + space
+    //       # 0 ', width, precision and the length modifiers hh h l ll q j z t
+    //       L, exactly as snprintf prints them, but always in the C locale;
+    //       %D %U %O are %ld %lu %lo
+    //   %s  a NUL-terminated UTF-8 C string (invalid bytes become U+FFFD);
+    //       precision counts bytes read, and a sequence it cuts is dropped
+    //   %S  a NUL-terminated UTF-16 string (const char16_t*); %ls a wchar_t*
+    //   %C  one UTF-16 unit passed as int; %lc a wint_t code point; %c one
+    //       ASCII byte (a byte above 0x7f alone is U+FFFD)
+    //   %p  "0x" and lowercase hexadecimal digits ("0x0" for null)
+    //   %n  reads its pointer and writes nothing through it; %% is '%'
+    // Widths of text conversions count UTF-16 units; a null %s %S %@ prints
+    // "(null)". Width and precision may come from int arguments (%*d, %.*f).
+    // Numbered arguments (%2$@, %1$*2$d) are read in index order: a format
+    // that numbers any argument reads only numbered ones, up to the first
+    // index that no conversion names or that two conversions read as
+    // different types; conversions past that, unnumbered ones and malformed
+    // ones (an unknown conversion character, a '%' at the end) are written
+    // out as they stand and read no argument.
+    // Null when the format is null or not valid UTF-8, or when a width or a
+    // numeric precision exceeds 2^20. An exception from a description()
+    // passes through. Safe from any thread.
     static Ref<String> withFormat(const char* format, ...);
     static Ref<String> withFormat(const String* format, ...);
     static Ref<String> withFormatArguments(const String* format, va_list arguments);
@@ -132,6 +153,8 @@ public:
     void appendString(const String* string);
     // Returns false, appending nothing, when `utf8` is not valid UTF-8.
     bool appendUTF8(std::string_view utf8);
+    // Appends the formatted text (see withFormat); appends nothing when
+    // formatting gives null. An argument may be this string itself.
     void appendFormat(const char* format, ...);
     void appendFormat(const String* format, ...);
     void insertString(const String* string, Index index);
