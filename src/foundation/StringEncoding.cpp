@@ -459,6 +459,8 @@ EncodeResult encode(const char16_t* characters, Index length, StringEncoding enc
     }
     bool latin = encoding == Encoding::ASCII || encoding == Encoding::ISOLatin1;
     char16_t latinLimit = encoding == Encoding::ASCII ? 0x80 : 0x100;
+    bool wideUnits = encoding == Encoding::UTF16 || encoding == Encoding::UTF16BE || encoding == Encoding::UTF16LE
+        || encoding == Encoding::UTF32;
     Index index = 0;
     while (index < length) {
         // The common case of 8-bit text, one byte per code unit.
@@ -483,8 +485,11 @@ EncodeResult encode(const char16_t* characters, Index length, StringEncoding enc
         if (!count) {
             if (!lossByte)
                 break;
-            bytes[0] = lossByte;
-            count = 1;
+            // In the multi-byte Unicode forms the loss byte stands as a
+            // character of its own, keeping the output aligned to whole units.
+            count = wideUnits ? encodeCharacter(lossByte, encoding, bytes) : 1;
+            if (!wideUnits)
+                bytes[0] = lossByte;
         }
         if (!put(buffer, maxBufferLength, result, bytes, count))
             break;
