@@ -92,8 +92,9 @@ Ref<CharacterSet> CharacterSet::characterSetWithCharactersInString(const String*
 
 Ref<CharacterSet> CharacterSet::invertedSet() const
 {
-    icu::UnicodeSet inverted(m_storage->set);
-    inverted.complement();
+    // A copy of a frozen set is frozen too; a new set is not.
+    icu::UnicodeSet inverted;
+    inverted.addAll(m_storage->set).complement();
     return adopt(new CharacterSet(std::make_unique<Storage>(std::move(inverted))));
 }
 

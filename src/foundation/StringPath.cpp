@@ -97,7 +97,7 @@ Ref<String> String::lastPathComponent() const
 {
     Text trimmed = withoutTrailingSlashes(view());
     if (trimmed == u"/")
-        return copy();
+        return PX_STR("/");
     return makeString(trimmed.substr(lastComponentStart(trimmed)));
 }
 
