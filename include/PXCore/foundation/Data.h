@@ -37,7 +37,7 @@ public:
     static Ref<Data> withBytesNoCopy(void* bytes, Index length, bool freeWhenDone = true);
     // The same with a deallocator: null means the default allocator (free),
     // kCFAllocatorNull means never free. The data retains the deallocator.
-    static Ref<Data> withBytesNoCopy(const void* bytes, Index length, const Allocator* deallocator);
+    static Ref<Data> withBytesNoCopyDeallocator(const void* bytes, Index length, const Allocator* deallocator);
     // New empty mutable data; `capacity` is a hint (0: none).
     static Ref<Data> mutableData(Index capacity = 0);
     // New mutable data of `length` zero bytes.

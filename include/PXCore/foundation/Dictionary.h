@@ -75,6 +75,7 @@ namespace px {
 
 class Array;
 class HashTable;
+struct HashTableEntry;
 
 class Dictionary : public Object {
 public:
@@ -179,8 +180,13 @@ private:
 
     enum class Store { Add, Set, Replace };
     void store(const void* key, const void* value, Store mode);
+    Ref<Dictionary> cloneWithMutability(bool isMutable) const;
     void raiseIfImmutable() const;
-    HashTable& table();
+    const void* retainKey(const void* key) const;
+    const void* retainValue(const void* value) const;
+    void releaseValue(const void* value) const;
+    void releaseEntry(const HashTableEntry& entry) const;
+    bool valuesEqual(const void* a, const void* b) const;
 
     std::unique_ptr<HashTable> m_table;
     CFDictionaryKeyCallBacks m_keyCallBacks;

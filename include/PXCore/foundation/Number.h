@@ -125,6 +125,8 @@ private:
     static Ref<Number> withSigned(int64_t value, CFNumberType type);
     static Ref<Number> withUnsigned(uint64_t value);
     static Ref<Number> withFloating(double value, CFNumberType type);
+    // Whether `value` is this number's value exactly.
+    bool isExactly(double value) const;
 
     union {
         int64_t m_signed;

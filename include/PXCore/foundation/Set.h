@@ -76,8 +76,8 @@ private:
     explicit Set(bool isMutable);
 
     void raiseIfImmutable() const;
-    void insert(Object* object);
-    HashTable& table();
+    Ref<Set> cloneWithMutability(bool isMutable) const;
+    Object* objectAt(Index index) const;
 
     std::unique_ptr<HashTable> m_table;
     bool m_mutable;
