@@ -12,11 +12,13 @@
 #pragma once
 
 #include <PXCore/foundation/Object.h>
+#include <PXCore/foundation/String.h>
+
+#include <vector>
 
 namespace px {
 
 class Array;
-class String;
 
 class SortDescriptor final : public Object {
 public:
@@ -45,6 +47,10 @@ public:
     // The order of two objects under this descriptor, direction included.
     // Exceptions raised by valueForKey pass through.
     ComparisonResult compareObject(const Object* first, const Object* second) const;
+    // The value the descriptor sorts `object` by (null for nil).
+    Ref<Object> valueOf(const Object* object) const;
+    // The order of two such values, direction included.
+    ComparisonResult compareValues(const Object* first, const Object* second) const;
 
     Ref<String> description() const override;
     bool isEqual(const Object* other) const override;
@@ -52,9 +58,10 @@ public:
     const char* className() const override;
 
 private:
-    SortDescriptor(Ref<String> keyPath, bool ascending, Comparison comparison);
+    SortDescriptor(Ref<String> keyPath, std::vector<Ref<String>> keys, bool ascending, Comparison comparison);
 
     Ref<String> m_keyPath;
+    std::vector<Ref<String>> m_keys;
     bool m_ascending;
     Comparison m_comparison;
 };
