@@ -146,7 +146,8 @@ private:
 
     FileHandle(int descriptor, bool closesDescriptor);
     static Ref<FileHandle> openAtPath(const String* path, int accessMode, SymbolicLinks symbolicLinks);
-    static Ref<FileHandle> makeStandardStream(int descriptor);
+    // An immortal handle over a standard stream.
+    static FileHandle* makeStandardStream(int descriptor);
     // The descriptor for an operation, NullDevice, or Closed with errno set
     // to EBADF.
     int descriptorForOperation() const;
