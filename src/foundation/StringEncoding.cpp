@@ -124,9 +124,9 @@ Index decodeUTF16(const uint8_t* bytes, size_t length, StringEncoding encoding, 
     return static_cast<Index>(count);
 }
 
-Index decodeUTF32(const uint8_t* bytes, size_t length, bool externalRepresentation, char16_t* output)
+// The only UTF-32 form is byte-order neutral, so a mark is always honoured.
+Index decodeUTF32(const uint8_t* bytes, size_t length, char16_t* output)
 {
-    (void)externalRepresentation; // the mark is always honoured for this byte-order-neutral form
     if (length % 4)
         return -1;
     bool bigEndian = hostIsBigEndian;
@@ -439,7 +439,7 @@ Index decode(const uint8_t* bytes, size_t length, StringEncoding encoding, bool 
     case Encoding::UTF16LE:
         return decodeUTF16(bytes, length, encoding, externalRepresentation, output);
     case Encoding::UTF32:
-        return decodeUTF32(bytes, length, externalRepresentation, output);
+        return decodeUTF32(bytes, length, output);
     default:
         return decodeWithICU(bytes, length, encoding, output);
     }

@@ -4,8 +4,10 @@
 //
 // Creation functions return null when the input cannot be decoded; nothing is
 // ever partly decoded. A no-copy string reads the caller's buffer in place
-// where it can and never writes or frees it; the buffer must outlive the
-// string. Editing an immutable string raises "NSInvalidArgumentException".
+// where it can and never writes it; the buffer must outlive the string and
+// stay unchanged. Editing an immutable string raises
+// "NSInvalidArgumentException", as does a null string argument to an edit;
+// an index or range outside the string raises "NSRangeException".
 //
 // A string is not synchronised: a mutable string is used by one thread at a
 // time; an immutable one may be read from any number of threads.
@@ -43,7 +45,8 @@ public:
     ~String() override;
 
     // ---- Creation -------------------------------------------------------
-    // The one empty immutable string, immortal.
+    // The one empty immutable string, immortal. Creation functions return it
+    // for every empty immutable result.
     static String* empty();
     // An immortal string made once from a UTF-8 literal; see PX_STR below.
     static String* makeConstant(const char* utf8Literal);
@@ -57,8 +60,9 @@ public:
         const Allocator* contentsDeallocator = nullptr);
     static Ref<String> withUTF16(std::u16string_view characters);
     static Ref<String> withUTF8(std::string_view utf8);
-    // `bytes` in `encoding`. With `isExternalRepresentation` a byte-order
-    // mark is read (and required to be honoured) for the Unicode encodings.
+    // `bytes` in `encoding`. A leading byte-order mark chooses the byte order
+    // of UTF-16 and UTF-32 (and is dropped); with `isExternalRepresentation`
+    // also for UTF-16BE/LE, and a UTF-8 mark is dropped.
     static Ref<String> withBytes(const void* bytes, Index length, StringEncoding encoding,
         bool isExternalRepresentation = false);
     static Ref<String> withCString(const char* cString, StringEncoding encoding = Encoding::UTF8);
@@ -69,7 +73,7 @@ public:
     static Ref<String> withPascalStringNoCopy(const unsigned char* pascalString, StringEncoding encoding,
         const Allocator* contentsDeallocator = nullptr);
 
-    // A new empty mutable string.
+    // A new empty mutable string; raises std::bad_alloc when memory runs out.
     static Ref<String> mutableString();
     static Ref<String> mutableWithUTF8(std::string_view utf8);
 
@@ -120,9 +124,11 @@ public:
     std::u16string_view view() const { return {m_characters, static_cast<size_t>(m_length)}; }
     void getCharacters(char16_t* buffer, Range range) const;
 
-    // Direct pointers, as the platform answers them: the UTF-16 contents, and
-    // an 8-bit form in `encoding` when the string was made from one that is
-    // still valid (constants, no-copy C strings); null otherwise.
+    // Direct pointers, as the platform answers them: the UTF-16 contents
+    // (always available here), and an 8-bit form in `encoding` when the
+    // string was made from one that is still valid (constants, no-copy C
+    // strings; pure ASCII answers for every ASCII-based encoding); null
+    // otherwise. Valid until the string is edited or released.
     const char16_t* charactersPtr() const;
     const char* cStringPtr(StringEncoding encoding) const;
 
@@ -132,8 +138,10 @@ public:
     // Converts the characters of `range` into `encoding`. Stops before the
     // first character the encoding cannot represent, unless `lossByte` is
     // nonzero, which then stands in for it. With a null buffer only measures.
-    // Returns the number of characters converted; `usedBufferLength` gets
-    // the bytes written (or needed).
+    // Returns the number of characters converted; `usedBufferLength` (may be
+    // null) gets the bytes written (or needed). A range outside the string or
+    // an unavailable encoding converts nothing. With
+    // `isExternalRepresentation` UTF-16 and UTF-32 open with a byte-order mark.
     Index getBytes(Range range, StringEncoding encoding, uint8_t lossByte, bool isExternalRepresentation,
         uint8_t* buffer, Index maxBufferLength, Index* usedBufferLength) const;
     // The whole string in `encoding`; null when a character cannot be
@@ -147,6 +155,7 @@ public:
     static bool isEncodingAvailable(StringEncoding encoding);
 
     // ---- Editing (mutable strings only) ----------------------------------
+    // A replacement may be this string itself or point into its characters.
     void replaceCharacters(Range range, const char16_t* characters, Index length);
     void replaceCharacters(Range range, const String* replacement);
     void appendCharacters(const char16_t* characters, Index length);
@@ -180,6 +189,9 @@ public:
     Ref<String> lowercaseString() const;
     Ref<String> uppercaseString() const;
     Ref<String> stringByTrimmingCharactersInSet(const CharacterSet* set) const;
+    // Immutable results (the receiver itself when it is immutable and the
+    // result would be all of it). A range or index outside the string raises
+    // "NSRangeException", a null `other` "NSInvalidArgumentException".
     Ref<String> stringByAppendingString(const String* other) const;
     Ref<String> substring(Range range) const;
     Ref<String> substringFromIndex(Index index) const;
@@ -221,8 +233,11 @@ public:
     bool isAbsolutePath() const;
 
     // ---- Object ------------------------------------------------------------
+    // The string itself.
     Ref<String> description() const override;
+    // Equal to any string with the same UTF-16 contents, mutable or not.
     bool isEqual(const Object* other) const override;
+    // Computed once for an immutable string; never 0.
     HashCode hash() const override;
     const char* className() const override;
     TypeID typeID() const override;
