@@ -1,26 +1,790 @@
 #include <PXCore/foundation/PropertyList.h>
 
+#include <PXCore/foundation/Array.h>
+#include <PXCore/foundation/Boolean.h>
 #include <PXCore/foundation/Data.h>
+#include <PXCore/foundation/Date.h>
 #include <PXCore/foundation/Dictionary.h>
+#include <PXCore/foundation/Number.h>
+#include <PXCore/foundation/String.h>
+
+#include "OldStylePropertyList.h"
+#include "PropertyListContainers.h"
+#include "TypeIDs.h"
+
+#include <plist/plist.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace px {
+namespace {
 
-bool PropertyList::isValid(const Object*, PropertyListFormat) { return false; }
+struct PlistFree {
+    void operator()(void* node) const { plist_free(node); }
+};
+// Owns a libplist node and everything below it.
+using PlistNode = std::unique_ptr<void, PlistFree>;
 
-Ref<Data> PropertyList::dataWithPropertyList(const Object*, PropertyListFormat) { return nullptr; }
+struct MallocFree {
+    void operator()(void* pointer) const { std::free(pointer); }
+};
 
-Ref<Object> PropertyList::propertyListWithData(const Data*, PropertyListMutability, PropertyListFormat*)
+uint64_t readBigEndian(const uint8_t* bytes, size_t size)
 {
-    return nullptr;
+    uint64_t value = 0;
+    for (size_t i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
 }
 
-Ref<Object> PropertyList::propertyListWithBytes(const void*, size_t, PropertyListMutability, PropertyListFormat*)
+void writeBigEndian(uint64_t value, uint8_t* bytes, size_t size)
 {
-    return nullptr;
+    for (size_t i = size; i-- > 0; value >>= 8)
+        bytes[i] = static_cast<uint8_t>(value);
 }
 
-Ref<Dictionary> PropertyList::dictionaryWithContentsOfFile(const String*) { return nullptr; }
+// ---- Binary form -----------------------------------------------------------------
+//
+// A binary property list: the header "bplist00", the objects, a table of
+// their offsets, and a 32-byte trailer (offset size, reference size, object
+// count, top object, table offset). A container holds references (object
+// numbers) to its elements, so one object may be referenced many times.
 
-bool PropertyList::writeToFile(const Object*, const String*, PropertyListFormat, bool) { return false; }
+constexpr uint8_t BinaryHeader[8] = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+constexpr size_t BinaryTrailerSize = 32;
+
+bool hasBinaryHeader(const uint8_t* bytes, size_t length)
+{
+    return length >= sizeof(BinaryHeader) && std::memcmp(bytes, BinaryHeader, sizeof(BinaryHeader)) == 0;
+}
+
+// libplist expands every reference into a node of its own and recurses once
+// per level, so a few hundred bytes of shared containers would make it build
+// billions of nodes, and deep nesting would exhaust the stack. This walks the
+// object graph first and refuses input whose tree would be deeper than
+// PropertyList::MaximumDepth or have more nodes than the input could hold
+// without shared containers, or whose structure does not fit in the bytes.
+class BinaryStructureCheck {
+public:
+    BinaryStructureCheck(const uint8_t* bytes, size_t length) : m_bytes(bytes), m_length(length) {}
+
+    bool isAcceptable()
+    {
+        if (!hasBinaryHeader(m_bytes, m_length) || m_length < sizeof(BinaryHeader) + 1 + BinaryTrailerSize)
+            return false;
+        const uint8_t* trailer = m_bytes + m_length - BinaryTrailerSize;
+        m_offsetSize = trailer[6];
+        m_referenceSize = trailer[7];
+        uint64_t objectCount = readBigEndian(trailer + 8, 8);
+        uint64_t topObject = readBigEndian(trailer + 16, 8);
+        m_offsetTable = readBigEndian(trailer + 24, 8);
+        m_objectsEnd = m_length - BinaryTrailerSize;
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
+            return false;
+        if (objectCount == 0 || topObject >= objectCount || m_offsetTable < sizeof(BinaryHeader)
+            || m_offsetTable > m_objectsEnd || (m_objectsEnd - m_offsetTable) / m_offsetSize < objectCount)
+            return false;
+        m_objects.assign(objectCount, ObjectInfo {});
+        m_nodeLimit = 4 * static_cast<uint64_t>(m_length) + 16;
+        uint64_t nodes = 0;
+        return visit(topObject, 0, nodes);
+    }
+
+private:
+    enum class State : uint8_t { Unvisited, InProgress, Done };
+    struct ObjectInfo {
+        State state = State::Unvisited;
+        uint64_t nodes = 0; // nodes of the expanded tree below and including this object
+    };
+
+    bool visit(uint64_t object, unsigned depth, uint64_t& nodes)
+    {
+        ObjectInfo& info = m_objects[object];
+        if (info.state == State::InProgress)
+            return false; // a container that contains itself
+        if (info.state == State::Done) {
+            nodes = info.nodes;
+            return true;
+        }
+        uint64_t offset = readBigEndian(m_bytes + m_offsetTable + object * m_offsetSize, m_offsetSize);
+        if (offset < sizeof(BinaryHeader) || offset >= m_offsetTable)
+            return false;
+        uint8_t marker = m_bytes[offset];
+        uint8_t kind = marker >> 4;
+        uint64_t total = 1;
+        // Arrays (0xA), ordered sets (0xB), sets (0xC) and dictionaries
+        // (0xD) refer to other objects.
+        if (kind >= 0xA && kind <= 0xD) {
+            if (depth >= PropertyList::MaximumDepth)
+                return false;
+            uint64_t position = offset + 1;
+            uint64_t count = marker & 0x0f;
+            if (count == 0x0f && !readCount(position, count))
+                return false;
+            uint64_t references = kind == 0xD ? 2 * count : count;
+            if (kind == 0xD && references / 2 != count)
+                return false;
+            if ((m_offsetTable - position) / m_referenceSize < references)
+                return false;
+            info.state = State::InProgress;
+            for (uint64_t i = 0; i < references; ++i) {
+                uint64_t element = readBigEndian(m_bytes + position + i * m_referenceSize, m_referenceSize);
+                uint64_t elementNodes = 0;
+                if (element >= m_objects.size() || !visit(element, depth + 1, elementNodes))
+                    return false;
+                total += elementNodes;
+                if (total > m_nodeLimit)
+                    return false;
+            }
+        }
+        info.state = State::Done;
+        info.nodes = total;
+        nodes = total;
+        return true;
+    }
+
+    // A count of 15 or more follows the marker as an integer object.
+    bool readCount(uint64_t& position, uint64_t& count) const
+    {
+        if (position >= m_offsetTable)
+            return false;
+        uint8_t marker = m_bytes[position];
+        if ((marker >> 4) != 0x1 || (marker & 0x0f) > 3)
+            return false;
+        uint64_t size = uint64_t(1) << (marker & 0x0f);
+        if (m_offsetTable - position - 1 < size)
+            return false;
+        count = readBigEndian(m_bytes + position + 1, size);
+        position += 1 + size;
+        return true;
+    }
+
+    const uint8_t* m_bytes;
+    size_t m_length;
+    uint64_t m_offsetTable = 0;
+    uint64_t m_objectsEnd = 0;
+    size_t m_offsetSize = 0;
+    size_t m_referenceSize = 0;
+    uint64_t m_nodeLimit = 0;
+    std::vector<ObjectInfo> m_objects;
+};
+
+// libplist has no public way to make a date from any time, nor an integer
+// above INT64_MAX, but its binary reader makes both: a one-object binary
+// property list holds the value.
+PlistNode nodeFromBinaryObject(uint8_t marker, const uint8_t* payload, size_t payloadLength)
+{
+    std::array<uint8_t, sizeof(BinaryHeader) + 1 + 16 + 1 + BinaryTrailerSize> bytes {};
+    std::memcpy(bytes.data(), BinaryHeader, sizeof(BinaryHeader));
+    size_t position = sizeof(BinaryHeader);
+    bytes[position++] = marker;
+    std::memcpy(bytes.data() + position, payload, payloadLength);
+    position += payloadLength;
+    size_t offsetTable = position;
+    bytes[position++] = sizeof(BinaryHeader); // the one object's offset
+    uint8_t* trailer = bytes.data() + position;
+    trailer[6] = 1; // offset size
+    trailer[7] = 1; // reference size
+    writeBigEndian(1, trailer + 8, 8); // one object, the top object 0
+    writeBigEndian(offsetTable, trailer + 24, 8);
+    plist_t node = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(position + BinaryTrailerSize),
+        &node);
+    return PlistNode(node);
+}
+
+PlistNode dateNodeFromBits(double seconds)
+{
+    uint8_t payload[8];
+    writeBigEndian(std::bit_cast<uint64_t>(seconds), payload, sizeof(payload));
+    return nodeFromBinaryObject(0x33, payload, sizeof(payload));
+}
+
+PlistNode unsignedNode(uint64_t value)
+{
+    uint8_t payload[16] = {};
+    writeBigEndian(value, payload + 8, 8);
+    return nodeFromBinaryObject(0x14, payload, sizeof(payload)); // a 16-byte integer
+}
+
+// The time libplist stores for (seconds, microseconds), computed as it
+// computes it.
+double dateFromParts(int32_t seconds, int32_t microseconds)
+{
+    return static_cast<double>(seconds) + static_cast<double>(microseconds) / 1000000;
+}
+
+// The exact time of a date node, from its binary form. Slow: only for times
+// that the candidates in dateValue() miss.
+bool exactDateFromBinaryForm(plist_t node, double& seconds)
+{
+    PlistNode wrapper(plist_new_array());
+    plist_array_append_item(wrapper.get(), plist_copy(node));
+    char* output = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(wrapper.get(), &output, &length);
+    std::unique_ptr<char, MallocFree> owner(output);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(output);
+    if (!output || length < sizeof(BinaryHeader) + BinaryTrailerSize)
+        return false;
+    const uint8_t* trailer = bytes + length - BinaryTrailerSize;
+    size_t offsetSize = trailer[6];
+    uint64_t objectCount = readBigEndian(trailer + 8, 8);
+    uint64_t offsetTable = readBigEndian(trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || offsetTable > length - BinaryTrailerSize
+        || (length - BinaryTrailerSize - offsetTable) / offsetSize < objectCount)
+        return false;
+    for (uint64_t i = 0; i < objectCount; ++i) {
+        uint64_t offset = readBigEndian(bytes + offsetTable + i * offsetSize, offsetSize);
+        if (offset + 9 <= offsetTable && bytes[offset] == 0x33) {
+            seconds = std::bit_cast<double>(readBigEndian(bytes + offset + 1, 8));
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Reading ------------------------------------------------------------------------
+
+// Turns a libplist tree into objects.
+class TreeReader {
+public:
+    explicit TreeReader(PropertyListMutability mutability)
+        : m_mutableContainers(mutability != PropertyListMutability::Immutable)
+        , m_mutableLeaves(mutability == PropertyListMutability::MutableContainersAndLeaves)
+        , m_signedProbe(plist_new_uint(0))
+    {
+    }
+
+    Ref<Object> read(plist_t node, unsigned depth)
+    {
+        switch (plist_get_node_type(node)) {
+        case PLIST_BOOLEAN: {
+            uint8_t value = 0;
+            plist_get_bool_val(node, &value);
+            return Boolean::withValue(value);
+        }
+        case PLIST_UINT:
+            return readInteger(node);
+        case PLIST_REAL: {
+            double value = 0;
+            plist_get_real_val(node, &value);
+            return Number::numberWithDouble(value);
+        }
+        case PLIST_STRING: {
+            uint64_t length = 0;
+            const char* characters = plist_get_string_ptr(node, &length);
+            if (!characters)
+                return nullptr;
+            std::string_view utf8(characters, length);
+            return m_mutableLeaves ? String::mutableWithUTF8(utf8) : String::withUTF8(utf8);
+        }
+        case PLIST_DATE:
+            return Date::dateWithTimeIntervalSinceReferenceDate(dateValue(node));
+        case PLIST_DATA: {
+            uint64_t length = 0;
+            const char* bytes = plist_get_data_ptr(node, &length);
+            if (length > static_cast<uint64_t>(std::numeric_limits<Index>::max()) || (!bytes && length))
+                return nullptr;
+            if (!m_mutableLeaves)
+                return Data::withBytes(bytes, static_cast<Index>(length));
+            Ref<Data> data = Data::mutableData(static_cast<Index>(length));
+            data->appendBytes(bytes, static_cast<Index>(length));
+            return data;
+        }
+        case PLIST_ARRAY:
+            return depth < PropertyList::MaximumDepth ? readArray(node, depth + 1) : nullptr;
+        case PLIST_DICT:
+            return depth < PropertyList::MaximumDepth ? readDictionary(node, depth + 1) : nullptr;
+        case PLIST_KEY:
+        case PLIST_UID:
+        case PLIST_NONE:
+            break;
+        }
+        return nullptr;
+    }
+
+private:
+    // libplist 2.2 keeps every integer as 64 bits and marks the ones read
+    // as unsigned above INT64_MAX; the mark is not readable, but node
+    // comparison honours it: a node that compares equal to a signed node of
+    // the same bits is signed.
+    Ref<Object> readInteger(plist_t node)
+    {
+        uint64_t bits = 0;
+        plist_get_uint_val(node, &bits);
+        if (bits <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            return Number::numberWithLongLong(static_cast<long long>(bits));
+        plist_set_uint_val(m_signedProbe.get(), bits);
+        if (plist_compare_node_value(node, m_signedProbe.get()))
+            return Number::numberWithLongLong(static_cast<long long>(bits));
+        return Number::numberWithUnsignedLongLong(bits);
+    }
+
+    // plist_get_date_val truncates the time to whole microseconds, drops the
+    // sign of the fraction and holds only 32-bit seconds. The stored time is
+    // found by comparing the node with dates made from nearby parts; a time
+    // none of them matches is read from the node's binary form.
+    static double dateValue(plist_t node)
+    {
+        int32_t seconds = 0;
+        int32_t microseconds = 0;
+        plist_get_date_val(node, &seconds, &microseconds);
+        int32_t candidates[4] = {microseconds, -microseconds, microseconds + 1, -(microseconds + 1)};
+        for (int32_t candidate : candidates) {
+            if ((seconds > 0 && candidate < 0) || (seconds < 0 && candidate > 0))
+                continue;
+            PlistNode probe(plist_new_date(seconds, candidate));
+            if (plist_compare_node_value(node, probe.get()))
+                return dateFromParts(seconds, candidate);
+        }
+        double exact = 0;
+        if (exactDateFromBinaryForm(node, exact))
+            return exact;
+        return dateFromParts(seconds, seconds < 0 ? -microseconds : microseconds);
+    }
+
+    Ref<Object> readArray(plist_t node, unsigned depth)
+    {
+        std::vector<Ref<Object>> elements;
+        elements.reserve(plist_array_get_size(node));
+        plist_array_iter iterator = nullptr;
+        plist_array_new_iter(node, &iterator);
+        std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iterator, &item);
+            if (!item)
+                break;
+            Ref<Object> element = read(item, depth);
+            if (!element)
+                return nullptr;
+            elements.push_back(std::move(element));
+        }
+        return PropertyListContainers::makeArray(elements, m_mutableContainers);
+    }
+
+    Ref<Object> readDictionary(plist_t node, unsigned depth)
+    {
+        uint32_t count = plist_dict_get_size(node);
+        std::vector<Ref<String>> keys;
+        std::vector<Ref<Object>> values;
+        keys.reserve(count);
+        values.reserve(count);
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
+        for (;;) {
+            char* keyText = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(node, iterator, &keyText, &item);
+            std::unique_ptr<char, MallocFree> keyOwner(keyText);
+            if (!item)
+                break;
+            Ref<String> key = keyText ? String::withUTF8(keyText) : nullptr;
+            Ref<Object> value = key ? read(item, depth) : nullptr;
+            if (!value)
+                return nullptr;
+            keys.push_back(std::move(key));
+            values.push_back(std::move(value));
+        }
+        return PropertyListContainers::makeDictionary(keys, values, m_mutableContainers);
+    }
+
+    bool m_mutableContainers;
+    bool m_mutableLeaves;
+    // A signed integer node, reused for the sign test of readInteger().
+    PlistNode m_signedProbe;
+};
+
+// XML nesting is checked before libplist sees it: its reader and plist_free
+// recurse once per element and would exhaust the stack on deep input.
+bool xmlNestingIsAcceptable(const uint8_t* bytes, size_t length)
+{
+    constexpr unsigned maximumElementDepth = PropertyList::MaximumDepth + 2; // <plist> and a leaf element
+    auto startsWith = [&](size_t position, std::string_view text) {
+        return length - position >= text.size() && std::memcmp(bytes + position, text.data(), text.size()) == 0;
+    };
+    auto find = [&](size_t from, std::string_view text) -> size_t {
+        for (size_t position = from; position + text.size() <= length; ++position) {
+            if (std::memcmp(bytes + position, text.data(), text.size()) == 0)
+                return position + text.size();
+        }
+        return length;
+    };
+    unsigned depth = 0;
+    for (size_t position = 0; position < length;) {
+        if (bytes[position] != '<') {
+            ++position;
+            continue;
+        }
+        if (startsWith(position, "<!--")) {
+            position = find(position + 4, "-->");
+        } else if (startsWith(position, "<![CDATA[")) {
+            position = find(position + 9, "]]>");
+        } else if (startsWith(position, "<?") || startsWith(position, "<!")) {
+            position = find(position + 2, ">");
+        } else if (startsWith(position, "</")) {
+            if (depth > 0)
+                --depth;
+            position = find(position + 2, ">");
+        } else {
+            size_t end = find(position + 1, ">");
+            bool selfClosing = end >= 2 && end <= length && bytes[end - 1] == '>' && bytes[end - 2] == '/';
+            if (!selfClosing && ++depth > maximumElementDepth)
+                return false;
+            position = end;
+        }
+    }
+    return true;
+}
+
+enum class InputKind { Binary, XML, OldStyle };
+
+// The UTF-8 byte-order mark, skipped before XML and old-style text.
+constexpr uint8_t UTF8ByteOrderMark[3] = {0xef, 0xbb, 0xbf};
+
+InputKind inputKind(const uint8_t* bytes, size_t length)
+{
+    if (hasBinaryHeader(bytes, length))
+        return InputKind::Binary;
+    size_t position = 0;
+    if (length >= 3 && std::memcmp(bytes, UTF8ByteOrderMark, 3) == 0)
+        position = 3;
+    while (position < length
+        && (bytes[position] == ' ' || bytes[position] == '\t' || bytes[position] == '\r' || bytes[position] == '\n'))
+        ++position;
+    // Old-style data also begins with "<", but with a hexadecimal digit or
+    // white space after it.
+    std::string_view rest(reinterpret_cast<const char*>(bytes + position), length - position);
+    if (rest.starts_with("<?xml") || rest.starts_with("<!") || rest.starts_with("<plist"))
+        return InputKind::XML;
+    return InputKind::OldStyle;
+}
+
+Ref<Object> readLibplistTree(plist_t root, PropertyListMutability mutability)
+{
+    PlistNode owner(root);
+    if (!root)
+        return nullptr;
+    return TreeReader(mutability).read(root, 0);
+}
+
+// ---- Writing ------------------------------------------------------------------------
+
+// Turns objects into a libplist tree; null for anything the format cannot
+// hold.
+class TreeWriter {
+public:
+    explicit TreeWriter(PropertyListFormat format) : m_format(format) {}
+
+    PlistNode write(const Object* object, unsigned depth)
+    {
+        switch (object->typeID()) {
+        case TypeIDs::String: {
+            std::string utf8;
+            const char* text = utf8Text(static_cast<const String*>(object), utf8);
+            return text ? PlistNode(plist_new_string(text)) : nullptr;
+        }
+        case TypeIDs::Number:
+            return writeNumber(static_cast<const Number*>(object));
+        case TypeIDs::Boolean:
+            return PlistNode(plist_new_bool(static_cast<const Boolean*>(object)->value()));
+        case TypeIDs::Data: {
+            const auto* data = static_cast<const Data*>(object);
+            static const char noBytes = 0;
+            const char* bytes = data->length() ? reinterpret_cast<const char*>(data->bytes()) : &noBytes;
+            return PlistNode(plist_new_data(bytes, static_cast<uint64_t>(data->length())));
+        }
+        case TypeIDs::Date:
+            return writeDate(static_cast<const Date*>(object)->timeIntervalSinceReferenceDate());
+        case TypeIDs::Array: {
+            const auto* array = static_cast<const Array*>(object);
+            // Without a retain callback the values are raw pointers, not objects.
+            if (depth >= PropertyList::MaximumDepth || !array->callBacks().retain)
+                return nullptr;
+            return writeArray(array, depth + 1);
+        }
+        case TypeIDs::Dictionary: {
+            const auto* dictionary = static_cast<const Dictionary*>(object);
+            if (depth >= PropertyList::MaximumDepth || !dictionary->keyCallBacks().retain
+                || !dictionary->valueCallBacks().retain)
+                return nullptr;
+            return writeDictionary(dictionary, depth + 1);
+        }
+        default:
+            return nullptr;
+        }
+    }
+
+private:
+    // The NUL-terminated UTF-8 form, in `storage` unless the string has one
+    // at hand; null for a string holding U+0000, which libplist would cut.
+    static const char* utf8Text(const String* string, std::string& storage)
+    {
+        if (const char* direct = string->cStringPtr(Encoding::UTF8))
+            return direct;
+        storage = string->utf8();
+        if (storage.find('\0') != std::string::npos)
+            return nullptr;
+        return storage.c_str();
+    }
+
+    static PlistNode writeNumber(const Number* number)
+    {
+        if (number->isFloatType())
+            return PlistNode(plist_new_real(number->doubleValue()));
+        long long value = 0;
+        if (number->getValue(kCFNumberSInt64Type, &value))
+            return PlistNode(plist_new_uint(static_cast<uint64_t>(value)));
+        // An integer that is not exact as a signed 64-bit one is an unsigned
+        // one above INT64_MAX.
+        return unsignedNode(number->unsignedLongLongValue());
+    }
+
+    PlistNode writeDate(double seconds) const
+    {
+        if (!std::isfinite(seconds))
+            return nullptr;
+        // XML holds whole seconds; keep the second the time falls in.
+        if (m_format == PropertyListFormat::XML)
+            seconds = std::floor(seconds);
+        if (std::fabs(seconds) < 2147483647.0) {
+            auto wholeSeconds = static_cast<int32_t>(seconds);
+            auto microseconds = static_cast<int32_t>(std::lround((seconds - wholeSeconds) * 1000000));
+            if (dateFromParts(wholeSeconds, microseconds) == seconds)
+                return PlistNode(plist_new_date(wholeSeconds, microseconds));
+        }
+        return dateNodeFromBits(seconds);
+    }
+
+    PlistNode writeArray(const Array* array, unsigned depth)
+    {
+        PlistNode node(plist_new_array());
+        for (Object* element : *array) {
+            PlistNode item = element ? write(element, depth) : nullptr;
+            if (!item)
+                return nullptr;
+            plist_array_append_item(node.get(), item.release());
+        }
+        return node;
+    }
+
+    PlistNode writeDictionary(const Dictionary* dictionary, unsigned depth)
+    {
+        Index count = dictionary->count();
+        std::vector<const void*> keys(static_cast<size_t>(count));
+        std::vector<const void*> values(static_cast<size_t>(count));
+        dictionary->getKeysAndValues(keys.data(), values.data());
+        PlistNode node(plist_new_dict());
+        std::string storage;
+        for (Index i = 0; i < count; ++i) {
+            const auto* key = static_cast<const Object*>(keys[i]);
+            const auto* value = static_cast<const Object*>(values[i]);
+            if (!key || !value || key->typeID() != TypeIDs::String)
+                return nullptr;
+            const char* keyText = utf8Text(static_cast<const String*>(key), storage);
+            PlistNode item = keyText ? write(value, depth) : nullptr;
+            if (!item)
+                return nullptr;
+            plist_dict_set_item(node.get(), keyText, item.release());
+        }
+        return node;
+    }
+
+    PropertyListFormat m_format;
+};
+
+// ---- Files --------------------------------------------------------------------------
+
+bool writeAll(int descriptor, const uint8_t* bytes, size_t length)
+{
+    while (length > 0) {
+        ssize_t written = ::write(descriptor, bytes, length);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& contents)
+{
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    struct stat status {};
+    bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)
+        && static_cast<uint64_t>(status.st_size) <= std::numeric_limits<uint32_t>::max();
+    if (ok) {
+        contents.resize(static_cast<size_t>(status.st_size));
+        size_t filled = 0;
+        while (ok && filled < contents.size()) {
+            ssize_t count = ::read(descriptor, contents.data() + filled, contents.size() - filled);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                ok = false;
+            if (count <= 0)
+                break; // an error, or the file shrank: keep what was read
+            filled += static_cast<size_t>(count);
+        }
+        contents.resize(filled);
+    }
+    ::close(descriptor);
+    return ok;
+}
+
+// A new file beside `path` for an atomic write, created with mode 0666 so
+// that the umask applies as it would to `path` itself.
+int createTemporaryBeside(const std::string& path, std::string& temporaryPath)
+{
+    static std::atomic<unsigned> counter {0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporaryPath = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        int descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+
+bool writeFile(const std::string& path, const Data* data, bool atomically)
+{
+    const uint8_t* bytes = data->bytes();
+    auto length = static_cast<size_t>(data->length());
+    if (!atomically) {
+        int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor < 0)
+            return false;
+        bool written = writeAll(descriptor, bytes, length);
+        return ::close(descriptor) == 0 && written;
+    }
+    std::string temporaryPath;
+    int descriptor = createTemporaryBeside(path, temporaryPath);
+    if (descriptor < 0)
+        return false;
+    bool written = writeAll(descriptor, bytes, length) && ::fsync(descriptor) == 0;
+    written = ::close(descriptor) == 0 && written;
+    if (written && ::rename(temporaryPath.c_str(), path.c_str()) == 0)
+        return true;
+    ::unlink(temporaryPath.c_str());
+    return false;
+}
+
+} // namespace
+
+bool PropertyList::isValid(const Object* plist, PropertyListFormat format)
+{
+    if (!plist || (format != PropertyListFormat::XML && format != PropertyListFormat::Binary))
+        return false;
+    return TreeWriter(format).write(plist, 0) != nullptr;
+}
+
+Ref<Data> PropertyList::dataWithPropertyList(const Object* plist, PropertyListFormat format)
+{
+    if (!plist || (format != PropertyListFormat::XML && format != PropertyListFormat::Binary))
+        return nullptr;
+    PlistNode root = TreeWriter(format).write(plist, 0);
+    if (!root)
+        return nullptr;
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (format == PropertyListFormat::XML)
+        plist_to_xml(root.get(), &bytes, &length);
+    else
+        plist_to_bin(root.get(), &bytes, &length);
+    if (!bytes)
+        return nullptr;
+    // libplist hands out malloc'd buffers (its *_free functions call free),
+    // so the data takes the buffer over instead of copying it.
+    return Data::withBytesNoCopy(bytes, static_cast<Index>(length), true);
+}
+
+Ref<Object> PropertyList::propertyListWithData(const Data* data, PropertyListMutability mutability,
+    PropertyListFormat* format)
+{
+    if (!data)
+        return nullptr;
+    return propertyListWithBytes(data->bytes(), static_cast<size_t>(data->length()), mutability, format);
+}
+
+Ref<Object> PropertyList::propertyListWithBytes(const void* bytes, size_t length, PropertyListMutability mutability,
+    PropertyListFormat* format)
+{
+    if (!bytes || length == 0 || length > std::numeric_limits<uint32_t>::max())
+        return nullptr;
+    const auto* input = static_cast<const uint8_t*>(bytes);
+    Ref<Object> result;
+    PropertyListFormat formatRead;
+    switch (inputKind(input, length)) {
+    case InputKind::Binary: {
+        if (!BinaryStructureCheck(input, length).isAcceptable())
+            return nullptr;
+        plist_t root = nullptr;
+        plist_from_bin(static_cast<const char*>(bytes), static_cast<uint32_t>(length), &root);
+        result = readLibplistTree(root, mutability);
+        formatRead = PropertyListFormat::Binary;
+        break;
+    }
+    case InputKind::XML: {
+        if (!xmlNestingIsAcceptable(input, length))
+            return nullptr;
+        size_t skip = length >= 3 && std::memcmp(input, UTF8ByteOrderMark, 3) == 0 ? 3 : 0;
+        plist_t root = nullptr;
+        plist_from_xml(static_cast<const char*>(bytes) + skip, static_cast<uint32_t>(length - skip), &root);
+        result = readLibplistTree(root, mutability);
+        formatRead = PropertyListFormat::XML;
+        break;
+    }
+    case InputKind::OldStyle:
+        result = parseOldStylePropertyList(input, length, mutability);
+        formatRead = PropertyListFormat::OpenStep;
+        break;
+    }
+    if (result && format)
+        *format = formatRead;
+    return result;
+}
+
+Ref<Dictionary> PropertyList::dictionaryWithContentsOfFile(const String* path)
+{
+    if (!path || path->isEmpty())
+        return nullptr;
+    std::vector<uint8_t> contents;
+    if (!readWholeFile(path->utf8(), contents))
+        return nullptr;
+    Ref<Object> root = propertyListWithBytes(contents.data(), contents.size());
+    if (!root || root->typeID() != TypeIDs::Dictionary)
+        return nullptr;
+    return Ref<Dictionary>(static_cast<Dictionary*>(root.get()));
+}
+
+bool PropertyList::writeToFile(const Object* plist, const String* path, PropertyListFormat format, bool atomically)
+{
+    if (!path || path->isEmpty())
+        return false;
+    Ref<Data> data = dataWithPropertyList(plist, format);
+    return data && writeFile(path->utf8(), data.get(), atomically);
+}
 
 } // namespace px
