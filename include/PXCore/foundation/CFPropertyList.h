@@ -13,18 +13,16 @@
 
 #include <PXCore/foundation/CFBase.h>
 #include <PXCore/foundation/CFData.h>
+#include <PXCore/foundation/CFString.h>
 
 #include <cstdint>
 
 namespace px {
 class ReadStream;
-class String;
 class WriteStream;
 } // namespace px
 
 typedef uint8_t UInt8;
-typedef px::String __CFString;
-typedef const __CFString* CFStringRef;
 typedef px::ReadStream __CFReadStream;
 typedef __CFReadStream* CFReadStreamRef;
 typedef px::WriteStream __CFWriteStream;
