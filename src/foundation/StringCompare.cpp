@@ -280,6 +280,20 @@ ComparisonResult compareCharacters(
     aLength -= prefix;
     bLength -= prefix;
 
+    if (folding && !numeric) {
+        // ASCII folds to ASCII one unit at a time: no cursor is needed until
+        // the first non-ASCII unit.
+        size_t common = std::min(aLength, bLength), i = 0;
+        for (; i < common && (a[i] | b[i]) < 0x80; ++i) {
+            char16_t x = asciiLower(a[i]), y = asciiLower(b[i]);
+            if (x != y)
+                return x < y ? OrderedAscending : OrderedDescending;
+        }
+        a += i;
+        b += i;
+        aLength -= i;
+        bLength -= i;
+    }
     if (folding) {
         FoldingCursor x(a, a + aLength), y(b, b + bLength);
         return numeric ? compareWithCursors<FoldingCursor, true>(x, y) : compareWithCursors<FoldingCursor, false>(x, y);

@@ -171,23 +171,45 @@ public:
     void setString(const String* string);
 
     // ---- Comparison and search --------------------------------------------
-    // Options are px::CompareOptions bits; case-insensitive comparison uses
-    // full Unicode case folding without a locale; numeric compares runs of
-    // decimal digits by value.
+    // Options are px::CompareOptions bits. Without options strings order by
+    // UTF-16 code units (the platform's literal order; canonically
+    // equivalent spellings such as "é" and "e" + U+0301 stay different, so
+    // LiteralSearch changes nothing). CaseInsensitiveSearch compares the
+    // full Unicode case foldings without a locale ("ß" = "SS", "Ä" = "ä").
+    // NumericSearch compares runs of ASCII digits by value, leading zeros
+    // ignored ("file2" < "file10", "007" = "7"). compare() ignores
+    // BackwardsSearch and AnchoredSearch.
+    // A null `other` orders before every string (the receiver is greater).
+    // `range` (of the receiver) must lie inside it, else "NSRangeException".
     ComparisonResult compare(const String* other, CFOptionFlags options = 0) const;
     ComparisonResult compare(const String* other, CFOptionFlags options, Range range) const;
     ComparisonResult caseInsensitiveCompare(const String* other) const;
+    // False for null.
     bool isEqualToString(const String* other) const;
+    // Exact code units; false for a null or empty prefix or suffix.
     bool hasPrefix(const String* prefix) const;
     bool hasSuffix(const String* suffix) const;
-    // {NotFound, 0} when absent or when `target` is null or empty.
+    // The first match, or with BackwardsSearch the last; AnchoredSearch
+    // accepts only a match at the start of the range (at its end when
+    // searching backwards). A case-insensitive match may differ in length
+    // from the target ("ß" found for "ss") and never covers part of one
+    // character's folding. Matches never split a surrogate pair.
+    // {NotFound, 0} when absent or when `target` is null or empty;
+    // `searchRange` must lie inside the string, else "NSRangeException".
     Range rangeOfString(const String* target, CFOptionFlags options = 0) const;
     Range rangeOfString(const String* target, CFOptionFlags options, Range searchRange) const;
     bool containsString(const String* target) const;
+    // The first (BackwardsSearch: last) code point in `set`, a surrogate pair
+    // counting as one; AnchoredSearch looks only at the first (last) one.
+    // {NotFound, 0} for a null set.
     Range rangeOfCharacterFromSet(const CharacterSet* set, CFOptionFlags options = 0) const;
 
+    // Full Unicode case mapping without a locale (no Turkish dotless i; the
+    // final-sigma rule applies). Immutable results.
     Ref<String> lowercaseString() const;
     Ref<String> uppercaseString() const;
+    // The string without leading and trailing members of `set` (a copy for
+    // a null set).
     Ref<String> stringByTrimmingCharactersInSet(const CharacterSet* set) const;
     // Immutable results (the receiver itself when it is immutable and the
     // result would be all of it). A range or index outside the string raises
@@ -196,22 +218,38 @@ public:
     Ref<String> substring(Range range) const;
     Ref<String> substringFromIndex(Index index) const;
     Ref<String> substringToIndex(Index index) const;
+    // Every literal occurrence replaced; null when either argument is null.
     Ref<String> stringByReplacingOccurrencesOfString(const String* target, const String* replacement) const;
+    // An immutable array of the pieces between occurrences of `separator`:
+    // adjacent separators and separators at either end give empty pieces; a
+    // string without the separator (or an empty separator) gives one piece,
+    // the empty string included. Null for a null separator.
     Ref<Array> componentsSeparatedByString(const String* separator) const;
 
-    // In-place forms (mutable strings only). Returns the replacements made.
+    // In-place forms: an immutable receiver raises "NSInvalidArgumentException".
+    // replaceOccurrencesOfString() searches `searchRange` (which must lie
+    // inside the string) with the search options and replaces the
+    // non-overlapping matches found in the search direction (only one with
+    // AnchoredSearch); returns the number of replacements, 0 for a null or
+    // empty target or a null replacement.
     Index replaceOccurrencesOfString(const String* target, const String* replacement,
         CFOptionFlags options, Range searchRange);
+    // Removes leading and trailing white space and line breaks
+    // (CharacterSet::whitespaceAndNewlineCharacterSet()).
     void trimWhitespace();
     void lowercase();
     void uppercase();
 
     // ---- Numbers from text, as the platform reads them ---------------------
-    // Leading white space is skipped; a missing number reads as 0; values
-    // out of range saturate.
+    // Leading white space and line breaks are skipped, then an optional sign
+    // and ASCII decimal digits are read; a missing number reads as 0; values
+    // out of range saturate (INT_MAX and INT_MIN for intValue()).
     int intValue() const;
     Index integerValue() const;
     long long longLongValue() const;
+    // A leading decimal number with optional fraction and exponent ("1.50",
+    // ".5", "1e3"), read the same way whatever the process's locale; no
+    // "inf", "nan" or hexadecimal forms. Overflow gives ±infinity.
     double doubleValue() const;
     float floatValue() const;
     // True for a leading "Y", "y", "T", "t" or a nonzero digit (after white
@@ -219,17 +257,33 @@ public:
     bool boolValue() const;
 
     // ---- Paths -------------------------------------------------------------
+    // "/" separates components; trailing slashes are not a component and a
+    // run of slashes counts as one; "/" alone stays "/". A leading "." names
+    // a hidden file, not an extension (".tiff" has none). No operation looks
+    // at the file system. Results are immutable.
     Ref<String> lastPathComponent() const;
+    // The text after the last "." of the last component, or "".
     Ref<String> pathExtension() const;
     Ref<String> stringByDeletingLastPathComponent() const;
     Ref<String> stringByDeletingPathExtension() const;
+    // Joined with one "/", slashes collapsed, no trailing "/"; null for a
+    // null component.
     Ref<String> stringByAppendingPathComponent(const String* component) const;
-    // Null when the extension is not a valid one (contains "/", or the
-    // receiver has no last component to extend).
+    // Null when the extension is not a valid one (null, contains "/", or the
+    // receiver has no last component to extend: "" and "/").
     Ref<String> stringByAppendingPathExtension(const String* extension) const;
+    // An absolute path begins with a "/" component; a trailing slash adds a
+    // last "/" component ("/tmp/" gives "/", "tmp", "/"); "" gives none.
     Ref<Array> pathComponents() const;
+    // Tilde expanded, empty and "." components removed, no trailing "/";
+    // in an absolute path ".." removes the component before it (lexically;
+    // symbolic links are not resolved); a relative path keeps its "..".
     Ref<String> stringByStandardizingPath() const;
+    // A leading "~" or "~user" replaced by the home folder ($HOME, else the
+    // password database; for "~user" the password database); the string
+    // unchanged when the user is unknown or there is no leading "~".
     Ref<String> stringByExpandingTildeInPath() const;
+    // True for a leading "/" or "~".
     bool isAbsolutePath() const;
 
     // ---- Object ------------------------------------------------------------
