@@ -24,6 +24,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -120,7 +121,22 @@ bool isUnsignedIntegerConversion(char conversion)
     return conversion == 'u' || conversion == 'o' || conversion == 'x' || conversion == 'X';
 }
 
-bool isFloatConversion(char conversion) { return std::strchr("fFeEgGaA", conversion) && conversion; }
+bool isFloatConversion(char conversion)
+{
+    switch (conversion) {
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
+        return true;
+    default:
+        return false;
+    }
+}
 
 ArgumentType integerArgumentType(Length length, bool isSigned)
 {
@@ -202,13 +218,17 @@ ArgumentType mergeArgumentTypes(ArgumentType recorded, ArgumentType added)
     if (signedForm(recorded) == signedForm(added))
         return recorded;
     if (isPointerType(recorded) && isPointerType(added))
-        return recorded == ArgumentType::Pointer ? added : added == ArgumentType::Pointer ? recorded : ArgumentType::Conflict;
+        return recorded == ArgumentType::Pointer ? added
+            : added == ArgumentType::Pointer     ? recorded
+                                                 : ArgumentType::Conflict;
     return ArgumentType::Conflict;
 }
 
-ArgumentValue readArgument(va_list* arguments, ArgumentType type)
+// (The value is an out parameter: a union holding a long double is passed
+// differently by different compiler versions.)
+void readArgument(va_list* arguments, ArgumentType type, ArgumentValue& value)
 {
-    ArgumentValue value {};
+    value = {};
     switch (type) {
     case ArgumentType::Int:
         value.integer = static_cast<uintmax_t>(static_cast<intmax_t>(va_arg(*arguments, int)));
@@ -263,7 +283,6 @@ ArgumentValue readArgument(va_list* arguments, ArgumentType type)
     case ArgumentType::Conflict:
         break;
     }
-    return value;
 }
 
 // The value of an integer conversion after the conversion its length
@@ -405,8 +424,8 @@ template <typename CharT> bool parseConversion(const CharT*& cursor, const CharT
     if (cursor != end && *cursor == '.') {
         ++cursor;
         conversion.precision = 0;
-        if (!readFieldLength(cursor, end, conversion.precisionFromArgument, conversion.precisionIndex,
-                conversion.precision))
+        if (!readFieldLength(
+                cursor, end, conversion.precisionFromArgument, conversion.precisionIndex, conversion.precision))
             return false;
     }
 
@@ -560,6 +579,31 @@ private:
     size_t m_capacity = InlineCapacity;
 };
 
+// The most digits an integer has in any base the conversions use (octal).
+constexpr size_t MaxDigits = (sizeof(uintmax_t) * 8 + 2) / 3;
+
+// Writes the digits of `value` backwards, ending at `end`; returns the first.
+char* writeDigits(char* end, uintmax_t value, unsigned base, bool uppercase)
+{
+    const char* digitSet = uppercase ? "0123456789ABCDEF" : "0123456789abcdef";
+    char* first = end;
+    do {
+        *--first = digitSet[value % base];
+        value /= base;
+    } while (value);
+    return first;
+}
+
+// Writes the decimal digits of `value` at `destination`; returns their end.
+char* appendDecimal(char* destination, int value)
+{
+    char digits[MaxDigits];
+    char* first = writeDigits(digits + sizeof(digits), static_cast<uintmax_t>(value), 10, false);
+    size_t count = static_cast<size_t>(digits + sizeof(digits) - first);
+    std::memcpy(destination, first, count);
+    return destination + count;
+}
+
 void appendASCII(FormatBuffer& output, const char* text, size_t length)
 {
     char16_t* destination = output.extend(length);
@@ -636,10 +680,11 @@ size_t withoutCutSequence(const char* text, size_t length)
 // the decimal point is always '.', and "'" groups nothing.
 class CLocaleScope {
 public:
-    CLocaleScope()
+    // Integers without the "'" flag do not depend on the locale.
+    explicit CLocaleScope(bool needed)
     {
         static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-        if (cLocale)
+        if (needed && cLocale)
             m_previous = uselocale(cLocale);
     }
     ~CLocaleScope()
@@ -656,7 +701,10 @@ private:
 
 class ArgumentSource {
 public:
-    explicit ArgumentSource(va_list* arguments) : m_arguments(arguments) {}
+    explicit ArgumentSource(va_list* arguments)
+        : m_arguments(arguments)
+    {
+    }
 
     bool isNumbered() const { return m_numbered; }
 
@@ -670,7 +718,7 @@ public:
         for (ArgumentType type : types) {
             if (type == ArgumentType::None || type == ArgumentType::Conflict)
                 break;
-            m_values.push_back(readArgument(m_arguments, type));
+            readArgument(m_arguments, type, m_values.emplace_back());
         }
     }
 
@@ -678,7 +726,7 @@ public:
     bool take(int index, ArgumentType type, ArgumentValue& value)
     {
         if (!m_numbered) {
-            value = readArgument(m_arguments, type);
+            readArgument(m_arguments, type, value);
             return true;
         }
         if (index < 1 || static_cast<size_t>(index) > m_values.size())
@@ -718,7 +766,8 @@ public:
                 break;
             cursor = percent + 1;
             Conversion conversion;
-            Outcome outcome = parseConversion(cursor, m_end, conversion) ? appendConversion(conversion) : Outcome::Literal;
+            Outcome outcome
+                = parseConversion(cursor, m_end, conversion) ? appendConversion(conversion) : Outcome::Literal;
             if (outcome == Outcome::Failed)
                 return false;
             if (outcome == Outcome::Literal && !appendLiteral(percent, cursor))
@@ -787,8 +836,7 @@ private:
         ArgumentValue value {};
         if (conversion.widthFromArgument && !m_source.take(conversion.widthIndex, ArgumentType::Int, width))
             return Outcome::Literal;
-        if (conversion.precisionFromArgument
-            && !m_source.take(conversion.precisionIndex, ArgumentType::Int, precision))
+        if (conversion.precisionFromArgument && !m_source.take(conversion.precisionIndex, ArgumentType::Int, precision))
             return Outcome::Literal;
         if (!m_source.take(conversion.argumentIndex, valueArgumentType(conversion), value))
             return Outcome::Literal;
@@ -915,8 +963,7 @@ private:
         size_t length = boundedLength(text, precision);
         // The unit after the precision may not be read: a lead surrogate at
         // the cut is dropped rather than left unpaired.
-        if (precision >= 0 && length == static_cast<size_t>(precision) && length > 0
-            && U16_IS_LEAD(text[length - 1]))
+        if (precision >= 0 && length == static_cast<size_t>(precision) && length > 0 && U16_IS_LEAD(text[length - 1]))
             --length;
         m_output.append(text, length);
     }
@@ -948,13 +995,9 @@ private:
     {
         if (conversion.precision > MaxFieldLength)
             return Outcome::Failed;
-        char digits[sizeof(uintptr_t) * 2];
+        char digits[MaxDigits];
         char* digitsEnd = digits + sizeof(digits);
-        char* first = digitsEnd;
-        do {
-            *--first = "0123456789abcdef"[address & 0xf];
-            address >>= 4;
-        } while (address);
+        char* first = writeDigits(digitsEnd, address, 16, false);
         size_t digitCount = static_cast<size_t>(digitsEnd - first);
         size_t zeros = conversion.precision > 0 && static_cast<size_t>(conversion.precision) > digitCount
             ? static_cast<size_t>(conversion.precision) - digitCount
@@ -976,43 +1019,84 @@ private:
         if (conversion.precision > MaxFieldLength)
             return Outcome::Failed;
         char c = conversion.conversion;
-        bool plain = !conversion.leftAlign && !conversion.plusSign && !conversion.spaceSign && !conversion.alternate
-            && !conversion.zeroPad && !conversion.grouping && conversion.width < 0 && conversion.precision < 0;
         if (isSignedIntegerConversion(c)) {
             intmax_t number = signedValue(value.integer, conversion.length);
-            if (plain) {
-                auto magnitude = number < 0 ? uintmax_t(0) - static_cast<uintmax_t>(number) : static_cast<uintmax_t>(number);
-                appendInteger(magnitude, number < 0, 10, false);
-                return Outcome::Written;
-            }
-            return appendPrinted(conversion, number);
+            if (!isQuickInteger(conversion))
+                return appendPrinted(conversion, number);
+            auto magnitude
+                = number < 0 ? uintmax_t(0) - static_cast<uintmax_t>(number) : static_cast<uintmax_t>(number);
+            char sign = number < 0 ? '-' : conversion.plusSign ? '+' : conversion.spaceSign ? ' ' : '\0';
+            appendIntegerField(conversion, magnitude, sign, 10, false);
+            return Outcome::Written;
         }
         if (isUnsignedIntegerConversion(c)) {
             uintmax_t number = unsignedValue(value.integer, conversion.length);
-            if (plain) {
-                appendInteger(number, false, c == 'u' ? 10 : c == 'o' ? 8 : 16, c == 'X');
-                return Outcome::Written;
-            }
-            return appendPrinted(conversion, number);
+            if (!isQuickInteger(conversion))
+                return appendPrinted(conversion, number);
+            appendIntegerField(conversion, number, '\0', c == 'u' ? 10 : c == 'o' ? 8 : 16, c == 'X');
+            return Outcome::Written;
         }
         if (conversion.length == Length::LongDouble)
-            return appendPrinted(conversion, value.longReal);
-        return appendPrinted(conversion, value.real);
+            return appendReal(conversion, value.longReal);
+        return appendReal(conversion, value.real);
     }
 
-    void appendInteger(uintmax_t magnitude, bool negative, unsigned base, bool uppercase)
+    // %f %e %g and their capitals with no flag but '-': std::to_chars gives
+    // the very text printf gives in the C locale, without printf's set-up
+    // cost. Everything else (and %a, whose digits to_chars lays out another
+    // way) goes to snprintf.
+    template <typename Real> Outcome appendReal(const Conversion& conversion, Real number)
     {
-        const char* digitSet = uppercase ? "0123456789ABCDEF" : "0123456789abcdef";
-        char buffer[sizeof(uintmax_t) * 3 + 2];
+        char c = conversion.conversion;
+        bool quick = !conversion.plusSign && !conversion.spaceSign && !conversion.alternate && !conversion.zeroPad
+            && !conversion.grouping && c != 'a' && c != 'A';
+        if (!quick)
+            return appendPrinted(conversion, number);
+        char lower = static_cast<char>(c | 0x20);
+        auto style = lower == 'f' ? std::chars_format::fixed
+            : lower == 'e'        ? std::chars_format::scientific
+                                  : std::chars_format::general;
+        char buffer[512];
+        auto [end, error] = std::to_chars(
+            buffer, buffer + sizeof(buffer), number, style, conversion.precision < 0 ? 6 : conversion.precision);
+        if (error != std::errc())
+            return appendPrinted(conversion, number);
+        if (c != lower) {
+            for (char* cursor = buffer; cursor != end; ++cursor)
+                *cursor = static_cast<char>(*cursor >= 'a' && *cursor <= 'z' ? *cursor - 'a' + 'A' : *cursor);
+        }
+        size_t start = m_output.size();
+        appendASCII(m_output, buffer, static_cast<size_t>(end - buffer));
+        padField(start, conversion);
+        return Outcome::Written;
+    }
+
+    // Integers without precision, '#' or "'" are laid out here, as printf
+    // lays them out: padding with spaces, or with zeros after the sign for
+    // the '0' flag, or spaces after the digits for '-'.
+    static bool isQuickInteger(const Conversion& conversion)
+    {
+        return conversion.precision < 0 && !conversion.alternate && !conversion.grouping;
+    }
+
+    void appendIntegerField(const Conversion& conversion, uintmax_t magnitude, char sign, unsigned base, bool uppercase)
+    {
+        char buffer[MaxDigits];
         char* end = buffer + sizeof(buffer);
-        char* first = end;
-        do {
-            *--first = digitSet[magnitude % base];
-            magnitude /= base;
-        } while (magnitude);
-        if (negative)
-            *--first = '-';
-        appendASCII(m_output, first, static_cast<size_t>(end - first));
+        char* first = writeDigits(end, magnitude, base, uppercase);
+        auto digitCount = static_cast<size_t>(end - first);
+        size_t used = digitCount + (sign ? 1 : 0);
+        size_t width = conversion.width > 0 ? static_cast<size_t>(conversion.width) : 0;
+        size_t padding = width > used ? width - used : 0;
+        if (!conversion.leftAlign && !conversion.zeroPad)
+            m_output.append(padding, u' ');
+        if (sign)
+            m_output.push_back(static_cast<char16_t>(sign));
+        if (!conversion.leftAlign && conversion.zeroPad)
+            m_output.append(padding, u'0');
+        appendASCII(m_output, first, digitCount);
+        if (conversion.leftAlign)
+            m_output.append(padding, u' ');
     }
 
     // Hands one conversion to snprintf: the same flags, width and precision,
@@ -1035,9 +1119,11 @@ private:
         if (conversion.grouping)
             *cursor++ = '\'';
         if (conversion.width >= 0)
-            cursor += std::snprintf(cursor, 12, "%d", conversion.width);
-        if (conversion.precision >= 0)
-            cursor += std::snprintf(cursor, 13, ".%d", conversion.precision);
+            cursor = appendDecimal(cursor, conversion.width);
+        if (conversion.precision >= 0) {
+            *cursor++ = '.';
+            cursor = appendDecimal(cursor, conversion.precision);
+        }
         if constexpr (std::is_integral_v<Number>)
             *cursor++ = 'j';
         else if constexpr (std::is_same_v<Number, long double>)
@@ -1045,7 +1131,7 @@ private:
         *cursor++ = conversion.conversion == 'i' ? 'd' : conversion.conversion;
         *cursor = '\0';
 
-        CLocaleScope locale;
+        CLocaleScope locale(std::is_floating_point_v<Number> || conversion.grouping);
         char buffer[256];
         int length = std::snprintf(buffer, sizeof(buffer), specification, number);
         if (length < 0)
@@ -1064,7 +1150,7 @@ private:
     const CharT* m_begin;
     const CharT* m_end;
     va_list* m_arguments;
-    ArgumentSource m_source {m_arguments};
+    ArgumentSource m_source { m_arguments };
 };
 
 template <typename CharT> bool formatInto(FormatBuffer& output, const CharT* format, size_t length, va_list arguments)
@@ -1091,8 +1177,7 @@ template <typename CharT> Ref<String> makeFormatted(const CharT* format, size_t 
 }
 
 // Formats aside and then appends: an argument may be the string itself.
-template <typename CharT>
-void appendFormatted(String& string, const CharT* format, size_t length, va_list arguments)
+template <typename CharT> void appendFormatted(String& string, const CharT* format, size_t length, va_list arguments)
 {
     FormatBuffer text;
     if (formatInto(text, format, length, arguments))

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <locale.h>
+#include <random>
 #include <string>
 #include <utility>
 
@@ -66,46 +68,208 @@ template <typename Value, size_t Count> void expectLikeC(const LikeCRow<Value> (
 TEST(StringFormat, IntegerConversionsMatchTheCLibrary)
 {
     const LikeCRow<int> ints[] = {
-        {"%d", 42}, {"%d", INT_MIN}, {"%i", -7}, {"%+d", 42}, {"% d", 42}, {"%5d|", -42}, {"%-6d|", -42},
-        {"%05d", -42}, {"%-05d|", 42}, {"%.3d", 5}, {"%.0d", 0}, {"%8.3d", -5}, {"%08.3d", 5}, {"%u", -1},
-        {"%x", 255}, {"%X", -1}, {"%#x", 255}, {"%#X", 0}, {"%#o", 8}, {"%o", 0}, {"%#.3o", 8}, {"%hhX", 0x1ff},
-        {"%02hhX", 10}, {"%hhd", 200}, {"%hd", 70000}, {"%hu", -1}, {"%hhu", 257}, {"%'d", 1234567},
-        {"%c", 'A'}, {"%5c|", 'A'}, {"%-3c|", 'z'},
+        { "%d", 42 },
+        { "%d", INT_MIN },
+        { "%i", -7 },
+        { "%+d", 42 },
+        { "% d", 42 },
+        { "%5d|", -42 },
+        { "%-6d|", -42 },
+        { "%05d", -42 },
+        { "%-05d|", 42 },
+        { "%.3d", 5 },
+        { "%.0d", 0 },
+        { "%8.3d", -5 },
+        { "%08.3d", 5 },
+        { "%u", -1 },
+        { "%x", 255 },
+        { "%X", -1 },
+        { "%#x", 255 },
+        { "%#X", 0 },
+        { "%#o", 8 },
+        { "%o", 0 },
+        { "%#.3o", 8 },
+        { "%hhX", 0x1ff },
+        { "%02hhX", 10 },
+        { "%hhd", 200 },
+        { "%hd", 70000 },
+        { "%hu", -1 },
+        { "%hhu", 257 },
+        { "%'d", 1234567 },
+        { "%+u", 5 },
+        { "% x", 255 },
+        { "%+05d", 42 },
+        { "% 05d", -42 },
+        { "%-+6d|", 3 },
+        { "%07x", 0xbeef },
+        { "%+.3d", 7 },
+        { "%c", 'A' },
+        { "%5c|", 'A' },
+        { "%-3c|", 'z' },
     };
     expectLikeC(ints);
 
-    const LikeCRow<long> longs[] = {{"%ld", LONG_MIN}, {"%lu", -1L}, {"%lx", LONG_MAX}, {"%+12ld", 99L}};
+    const LikeCRow<long> longs[] = { { "%ld", LONG_MIN }, { "%lu", -1L }, { "%lx", LONG_MAX }, { "%+12ld", 99L } };
     expectLikeC(longs);
-    const LikeCRow<long long> longLongs[] = {
-        {"%lld", LLONG_MIN}, {"%llu", -1LL}, {"%llX", 0x1234abcdLL}, {"%qd", -5LL}, {"%-20lld|", 123LL}};
+    const LikeCRow<long long> longLongs[]
+        = { { "%lld", LLONG_MIN }, { "%llu", -1LL }, { "%llX", 0x1234abcdLL }, { "%qd", -5LL }, { "%-20lld|", 123LL } };
     expectLikeC(longLongs);
-    const LikeCRow<size_t> sizes[] = {{"%zu", SIZE_MAX}, {"%zx", size_t(48879)}, {"%10zu", size_t(3)}};
+    const LikeCRow<size_t> sizes[] = { { "%zu", SIZE_MAX }, { "%zx", size_t(48879) }, { "%10zu", size_t(3) } };
     expectLikeC(sizes);
-    const LikeCRow<ptrdiff_t> differences[] = {{"%td", PTRDIFF_MIN}, {"%tx", ptrdiff_t(-1)}};
+    const LikeCRow<ptrdiff_t> differences[] = { { "%td", PTRDIFF_MIN }, { "%tx", ptrdiff_t(-1) } };
     expectLikeC(differences);
-    const LikeCRow<intmax_t> maxima[] = {{"%jd", INTMAX_MIN}, {"%jx", INTMAX_MAX}};
+    const LikeCRow<intmax_t> maxima[] = { { "%jd", INTMAX_MIN }, { "%jx", INTMAX_MAX } };
     expectLikeC(maxima);
 }
 
 TEST(StringFormat, FloatingConversionsMatchTheCLibrary)
 {
     const LikeCRow<double> doubles[] = {
-        {"%f", 3.14159}, {"%.2f", 2.675}, {"%.0f", 2.5}, {"%#.0f", 2.0}, {"%10.3f|", -1.5}, {"%-10.1f|", 1.25},
-        {"%010.2f", -3.5}, {"%+f", 0.0}, {"% f", 1.0}, {"%F", INFINITY}, {"%f", -INFINITY}, {"%f", NAN},
-        {"%e", 12345.678}, {"%E", 1e-300}, {"%.0e", 5.0}, {"%e", -0.0}, {"%g", 100000.0}, {"%g", 1e100},
-        {"%G", 1e-10}, {"%#g", 1.0}, {"%.17g", 0.1}, {"%g", DBL_MIN}, {"%a", 1.0}, {"%A", -0.5}, {"%.2a", 1.0 / 3},
-        {"%f", DBL_MAX}, {"%lf", 1.5},
+        { "%f", 3.14159 },
+        { "%.2f", 2.675 },
+        { "%.0f", 2.5 },
+        { "%#.0f", 2.0 },
+        { "%10.3f|", -1.5 },
+        { "%-10.1f|", 1.25 },
+        { "%010.2f", -3.5 },
+        { "%+f", 0.0 },
+        { "% f", 1.0 },
+        { "%F", INFINITY },
+        { "%f", -INFINITY },
+        { "%f", NAN },
+        { "%e", 12345.678 },
+        { "%E", 1e-300 },
+        { "%.0e", 5.0 },
+        { "%e", -0.0 },
+        { "%g", 100000.0 },
+        { "%g", 1e100 },
+        { "%G", 1e-10 },
+        { "%#g", 1.0 },
+        { "%.17g", 0.1 },
+        { "%g", DBL_MIN },
+        { "%a", 1.0 },
+        { "%A", -0.5 },
+        { "%.2a", 1.0 / 3 },
+        { "%f", DBL_MAX },
+        { "%lf", 1.5 },
     };
     expectLikeC(doubles);
-    const LikeCRow<long double> longDoubles[] = {{"%Lf", 1.5L}, {"%.3Le", 1e-4000L}, {"%Lg", LDBL_MAX}};
+    const LikeCRow<long double> longDoubles[] = { { "%Lf", 1.5L }, { "%.3Le", 1e-4000L }, { "%Lg", LDBL_MAX } };
     expectLikeC(longDoubles);
+}
+
+// Random specifications against snprintf: every combination of flags,
+// width, precision and length modifier goes through either the engine's own
+// layout or the rebuilt snprintf call, and both must agree with the C library.
+// (A fixed seed keeps a failure reproducible; the row is in the message.)
+class RandomSpecification {
+public:
+    explicit RandomSpecification(uint64_t seed)
+        : m_random(seed)
+    {
+    }
+
+    uint64_t next() { return m_random(); }
+
+    // "%" with flags (the ones `flags` allows), width and precision, up to
+    // but not including the length modifier and conversion.
+    std::string prefix(const char* flags)
+    {
+        std::string text = "%";
+        for (const char* flag = flags; *flag; ++flag) {
+            if (next() % 4 == 0)
+                text += *flag;
+        }
+        if (next() % 2)
+            text += std::to_string(next() % 25);
+        if (next() % 2)
+            text += "." + std::to_string(next() % 20);
+        return text;
+    }
+
+private:
+    std::mt19937_64 m_random;
+};
+
+TEST(StringFormat, RandomIntegerSpecificationsMatchTheCLibrary)
+{
+    RandomSpecification random(20240611);
+    const char conversions[] = "diuoxX";
+    for (int i = 0; i < 4000; ++i) {
+        char conversion = conversions[random.next() % 6];
+        bool takesAlternate = conversion != 'd' && conversion != 'i' && conversion != 'u';
+        std::string format = random.prefix(takesAlternate ? "-+ 0'#" : "-+ 0'");
+        uint64_t bits = random.next() >> (random.next() % 64);
+        std::string actual;
+        std::string expected;
+        switch (random.next() % 6) {
+        case 0:
+            format += conversion;
+            actual = formatted(format.c_str(), static_cast<int>(bits));
+            expected = printed(format.c_str(), static_cast<int>(bits));
+            break;
+        case 1:
+            format += std::string("hh") + conversion;
+            actual = formatted(format.c_str(), static_cast<int>(bits));
+            expected = printed(format.c_str(), static_cast<int>(bits));
+            break;
+        case 2:
+            format += std::string("h") + conversion;
+            actual = formatted(format.c_str(), static_cast<int>(bits));
+            expected = printed(format.c_str(), static_cast<int>(bits));
+            break;
+        case 3:
+            format += std::string("l") + conversion;
+            actual = formatted(format.c_str(), static_cast<long>(bits));
+            expected = printed(format.c_str(), static_cast<long>(bits));
+            break;
+        case 4:
+            format += std::string("ll") + conversion;
+            actual = formatted(format.c_str(), static_cast<long long>(bits));
+            expected = printed(format.c_str(), static_cast<long long>(bits));
+            break;
+        default:
+            format += std::string("z") + conversion;
+            actual = formatted(format.c_str(), static_cast<size_t>(bits));
+            expected = printed(format.c_str(), static_cast<size_t>(bits));
+            break;
+        }
+        ASSERT_EQ(actual, expected) << "format " << format << " bits " << bits;
+    }
+}
+
+TEST(StringFormat, RandomFloatingSpecificationsMatchTheCLibrary)
+{
+    RandomSpecification random(19700101);
+    const char conversions[] = "fFeEgGaA";
+    for (int i = 0; i < 4000; ++i) {
+        std::string format = random.prefix("-+ 0#'");
+        format += conversions[random.next() % 8];
+        double value;
+        if (random.next() % 2) {
+            uint64_t bits = random.next(); // any double, NaN and infinities included
+            std::memcpy(&value, &bits, sizeof(value));
+        } else {
+            value = std::ldexp(
+                static_cast<double>(random.next() % 1000000) - 500000, static_cast<int>(random.next() % 60) - 40);
+        }
+        ASSERT_EQ(formatted(format.c_str(), value), printed(format.c_str(), value))
+            << "format " << format << " value " << value;
+    }
 }
 
 TEST(StringFormat, ASCIIStringConversionsMatchTheCLibrary)
 {
     const LikeCRow<const char*> strings[] = {
-        {"%s", "abc"}, {"%10s|", "abc"}, {"%-10s|", "abc"}, {"%.2s", "abc"}, {"%5.1s|", "abc"}, {"%.0s|", "abc"},
-        {"%.10s", "abc"}, {"%s", ""}, {"[%3s]", "abcdef"},
+        { "%s", "abc" },
+        { "%10s|", "abc" },
+        { "%-10s|", "abc" },
+        { "%.2s", "abc" },
+        { "%5.1s|", "abc" },
+        { "%.0s|", "abc" },
+        { "%.10s", "abc" },
+        { "%s", "" },
+        { "[%3s]", "abcdef" },
     };
     expectLikeC(strings);
 }
@@ -122,15 +286,18 @@ TEST(StringFormat, WidthAndPrecisionFromArguments)
     EXPECT_EQ(formatted("%.*s", 3, "abcdef"), printed("%.*s", 3, "abcdef"));
 
     // The precision bounds how far %s reads: the buffer has no NUL.
-    const char unterminated[3] = {'x', 'y', 'z'};
+    const char unterminated[3] = { 'x', 'y', 'z' };
     EXPECT_EQ(formatted("[%.*s]", 3, unterminated), "[xyz]");
-    const char16_t unterminated16[2] = {u'p', u'q'};
+    const char16_t unterminated16[2] = { u'p', u'q' };
     EXPECT_EQ(formatted("[%.*S]", 2, unterminated16), "[pq]");
 }
 
 class DescribedObject : public px::Object {
 public:
-    explicit DescribedObject(const char* text) : m_text(text) {}
+    explicit DescribedObject(const char* text)
+        : m_text(text)
+    {
+    }
     Ref<String> description() const override { return m_text ? String::withUTF8(m_text) : nullptr; }
 
 private:
@@ -157,15 +324,15 @@ TEST(StringFormat, ObjectConversion)
         const px::Object* object;
         std::string expected;
     } rows[] = {
-        {"string", "<%@>", hello.get(), "<hello>"},
-        {"other object", "<%@>", &described, "<described>"},
-        {"default description", "%@", &plain, plain.description()->utf8()},
-        {"null object", "<%@>", nullptr, "<(null)>"},
-        {"null description", "<%@>", &undescribed, "<(null)>"},
-        {"right-aligned", "<%8@>", hello.get(), "<   hello>"},
-        {"left-aligned", "<%-8@>", hello.get(), "<hello   >"},
-        {"precision", "<%.3@>", &described, "<des>"},
-        {"null with width", "<%8@>", nullptr, "<  (null)>"},
+        { "string", "<%@>", hello.get(), "<hello>" },
+        { "other object", "<%@>", &described, "<described>" },
+        { "default description", "%@", &plain, plain.description()->utf8() },
+        { "null object", "<%@>", nullptr, "<(null)>" },
+        { "null description", "<%@>", &undescribed, "<(null)>" },
+        { "right-aligned", "<%8@>", hello.get(), "<   hello>" },
+        { "left-aligned", "<%-8@>", hello.get(), "<hello   >" },
+        { "precision", "<%.3@>", &described, "<des>" },
+        { "null with width", "<%8@>", nullptr, "<  (null)>" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(formatted(row.format, row.object), row.expected) << row.name;
@@ -206,12 +373,12 @@ TEST(StringFormat, BrokenNumberingIsWrittenOutAndReadsNothingAmiss)
         const char* format;
         const char* expected;
     } rows[] = {
-        {"gap", "%1$d %3$d", "1 %3$d"},
-        {"mixed with unnumbered", "%1$d %d", "1 %d"},
-        {"unnumbered width", "%1$*d", "%1$*d"},
-        {"conflicting types", "%1$d %1$s", "%1$d %1$s"},
-        {"index zero", "%0$d", "%0$d"},
-        {"index too large", "%1$d %300$d", "1 %300$d"},
+        { "gap", "%1$d %3$d", "1 %3$d" },
+        { "mixed with unnumbered", "%1$d %d", "1 %d" },
+        { "unnumbered width", "%1$*d", "%1$*d" },
+        { "conflicting types", "%1$d %1$s", "%1$d %1$s" },
+        { "index zero", "%0$d", "%0$d" },
+        { "index too large", "%1$d %300$d", "1 %300$d" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(formatted(row.format, 1, 2, 3), row.expected) << row.name;
@@ -226,17 +393,17 @@ TEST(StringFormat, UTF16Conversions)
         std::u16string actual;
         std::u16string expected;
     } rows[] = {
-        {"%C pair", formatted16("%C%C", 0xD83D, 0xDE00), grin},
-        {"%C Latin", formatted16("%C", u'\u00e9'), u"\u00e9"},
-        {"%C width", formatted16("%3C", u'x'), u"  x"},
-        {"%S", formatted16("[%S]", u"a\U0001F600b"), u"[a\U0001F600b]"},
-        {"%S width counts units", formatted16("[%4S]", u"\U0001F600"), u"[  \U0001F600]"},
-        {"%S precision keeps pairs whole", formatted16("[%.2S]", u"a\U0001F600"), u"[a]"},
-        {"%S null", formatted16("%S", static_cast<const char16_t*>(nullptr)), u"(null)"},
-        {"%lc", formatted16("%lc", wint_t(0x1F600)), grin},
-        {"%lc invalid", formatted16("%lc", wint_t(0xD800)), u"\ufffd"},
-        {"%ls", formatted16("%ls", L"\U0001F600z"), grin + u"z"},
-        {"%@ precision keeps pairs whole", formatted16("[%.1@]", String::withUTF16(grin).get()), u"[]"},
+        { "%C pair", formatted16("%C%C", 0xD83D, 0xDE00), grin },
+        { "%C Latin", formatted16("%C", u'\u00e9'), u"\u00e9" },
+        { "%C width", formatted16("%3C", u'x'), u"  x" },
+        { "%S", formatted16("[%S]", u"a\U0001F600b"), u"[a\U0001F600b]" },
+        { "%S width counts units", formatted16("[%4S]", u"\U0001F600"), u"[  \U0001F600]" },
+        { "%S precision keeps pairs whole", formatted16("[%.2S]", u"a\U0001F600"), u"[a]" },
+        { "%S null", formatted16("%S", static_cast<const char16_t*>(nullptr)), u"(null)" },
+        { "%lc", formatted16("%lc", wint_t(0x1F600)), grin },
+        { "%lc invalid", formatted16("%lc", wint_t(0xD800)), u"\ufffd" },
+        { "%ls", formatted16("%ls", L"\U0001F600z"), grin + u"z" },
+        { "%@ precision keeps pairs whole", formatted16("[%.1@]", String::withUTF16(grin).get()), u"[]" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.actual, row.expected) << row.name;
@@ -249,14 +416,18 @@ TEST(StringFormat, CStringsAreUTF8)
         std::u16string actual;
         std::u16string expected;
     } rows[] = {
-        {"non-ASCII", formatted16("%s", "gr\u00fc\u00dfe \U0001F600"), u"gr\u00fc\u00dfe \U0001F600"},
-        {"width counts characters", formatted16("[%6s]", "\u00e9t\u00e9"), u"[   \u00e9t\u00e9]"},
-        {"precision counts bytes", formatted16("[%.3s]", "\u00e9t\u00e9"), u"[\u00e9t]"},
-        {"cut sequence is dropped", formatted16("[%.2s]", "a\u00e9"), u"[a]"},
-        {"invalid bytes", formatted16("[%s]", "a\xff" "b"), u"[a\ufffdb]"},
-        {"null", formatted16("[%s]", static_cast<const char*>(nullptr)), u"[(null)]"},
-        {"null with width", formatted16("[%8s]", static_cast<const char*>(nullptr)), u"[  (null)]"},
-        {"byte above 0x7f as %c", formatted16("[%c]", 0xe9), u"[\ufffd]"},
+        { "non-ASCII", formatted16("%s", "gr\u00fc\u00dfe \U0001F600"), u"gr\u00fc\u00dfe \U0001F600" },
+        { "width counts characters", formatted16("[%6s]", "\u00e9t\u00e9"), u"[   \u00e9t\u00e9]" },
+        { "precision counts bytes", formatted16("[%.3s]", "\u00e9t\u00e9"), u"[\u00e9t]" },
+        { "cut sequence is dropped", formatted16("[%.2s]", "a\u00e9"), u"[a]" },
+        { "invalid bytes",
+            formatted16("[%s]",
+                "a\xff"
+                "b"),
+            u"[a\ufffdb]" },
+        { "null", formatted16("[%s]", static_cast<const char*>(nullptr)), u"[(null)]" },
+        { "null with width", formatted16("[%8s]", static_cast<const char*>(nullptr)), u"[  (null)]" },
+        { "byte above 0x7f as %c", formatted16("[%c]", 0xe9), u"[\ufffd]" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.actual, row.expected) << row.name;
@@ -270,17 +441,17 @@ TEST(StringFormat, PercentAndMalformedConversions)
         const char* format;
         const char* expected;
     } rows[] = {
-        {"100%% %d", "100% 7"},
-        {"%d %", "7 %"},
-        {"%", "%"},
-        {"%y %d", "%y 7"},
-        {"%5.2y %d", "%5.2y 7"},
-        {"%*y %d", "%*y 7"},
-        {"%.*k %d", "%.*k 7"},
-        {"%l", "%l"},
-        {"%\u00e9 %d", "%\u00e9 7"},
-        {"%d %2147483648d", "7 %2147483648d"},
-        {"%-5%|%d", "%|7"},
+        { "100%% %d", "100% 7" },
+        { "%d %", "7 %" },
+        { "%", "%" },
+        { "%y %d", "%y 7" },
+        { "%5.2y %d", "%5.2y 7" },
+        { "%*y %d", "%*y 7" },
+        { "%.*k %d", "%.*k 7" },
+        { "%l", "%l" },
+        { "%\u00e9 %d", "%\u00e9 7" },
+        { "%d %2147483648d", "7 %2147483648d" },
+        { "%-5%|%d", "%|7" },
     };
     for (const auto& row : rows)
         EXPECT_EQ(formatted(row.format, 7), row.expected) << "format " << row.format;
