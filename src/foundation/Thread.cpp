@@ -5,11 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
+#include <unwind.h>
 
 namespace px {
 
@@ -171,15 +171,19 @@ Dictionary* Thread::threadDictionary()
 
 std::vector<void*> Thread::callStackReturnAddresses()
 {
-    std::vector<void*> addresses(64);
-    int count;
-    // backtrace() stops when the buffer is full; grow it until the whole
-    // stack fits.
-    while ((count = backtrace(addresses.data(), static_cast<int>(addresses.size())))
-        == static_cast<int>(addresses.size()))
-        addresses.resize(addresses.size() * 2);
+    // The unwinder of the C++ runtime walks the frames as exceptions do, from
+    // the unwind tables, so frames without frame pointers count too. (Not the
+    // C library's backtrace(): sanitizers replace it with an unwinder of
+    // their own that may drop or add frames.)
+    std::vector<void*> addresses;
+    addresses.reserve(64);
+    auto collect = [](_Unwind_Context* context, void* target) -> _Unwind_Reason_Code {
+        if (uintptr_t address = _Unwind_GetIP(context))
+            static_cast<std::vector<void*>*>(target)->push_back(reinterpret_cast<void*>(address));
+        return _URC_NO_REASON;
+    };
+    _Unwind_Backtrace(collect, &addresses);
     // The first address is in this function itself.
-    addresses.resize(static_cast<size_t>(count));
     if (!addresses.empty())
         addresses.erase(addresses.begin());
     return addresses;

@@ -63,9 +63,6 @@ public:
     // made (not inlined or turned into a jump) adds one address.
     static std::vector<void*> callStackReturnAddresses();
 
-    // The system's identifier of the thread (what gettid() answers on it).
-    pid_t systemThreadID() const { return m_systemThreadID; }
-
     Ref<String> description() const override;
 
 private:
@@ -78,6 +75,7 @@ private:
     // thread.
     void threadWillExit();
 
+    // What gettid() answers on the thread.
     const pid_t m_systemThreadID;
     const bool m_isMain;
 
