@@ -15,7 +15,9 @@
 //   logic            AND && OR || NOT ! and parentheses; NOT binds tightest,
 //                    then AND, then OR
 //   constants        TRUEPREDICATE FALSEPREDICATE
-//   literals         'text' and "text" (escapes \n \t \r \\ \' \" \uXXXX),
+//   literals         'text' and "text" (escapes \n \t \r \\ \' \" \uXXXX;
+//                    any other backslash pair is kept as written, so that
+//                    '\d+' reaches MATCHES and '\*' reaches LIKE),
 //                    numbers (-12, 3.5, 1e3, 0x1F), TRUE FALSE YES NO,
 //                    NIL NULL, aggregates {1, 'a'}, CAST(seconds, "NSDate")
 //                    (seconds since 1 January 2001, 00:00 UTC)
@@ -24,9 +26,11 @@
 //                    keyword as a key
 //   substitutions    %@ an object (null compares as nil), %K a key path (a
 //                    px::String), %d %i %u %x with the length modifiers hh h
-//                    l ll q z, %f %g %e (a double), %s (a UTF-8 C string),
-//                    %% is a literal %
-// Keywords ignore case. Text inside quotes is never substituted.
+//                    l ll q z j t, %f %g %e %a (a double), %s (a UTF-8 C
+//                    string; null is nil)
+// Keywords ignore case. Text inside quotes is never substituted. Substituted
+// strings, arrays and sets are copied, so later edits of an argument leave
+// the predicate as it was.
 //
 // Values compare as follows:
 //   - numbers by value across all number types; a boolean counts as the
@@ -36,13 +40,20 @@
 //   - nil (a null pointer or px::Null) equals only nil; every ordering or
 //     string operator with a nil side is false;
 //   - values of different kinds are unequal, and ordering them is false;
-//   - other objects are equal by isEqual() and have no order.
+//   - other objects are equal by isEqual() and have no order;
+//   - the empty string begins, ends and is contained in every string.
+// Strings compare by UTF-16 code units; [c] uses full case folding ("ß"
+// matches "ss"), [d] compares the texts without combining marks after
+// canonical decomposition ("é" matches "e").
 //
 // Errors: a format that does not parse, and a %K argument that is not a key
 // path, raise px::Exception "NSInvalidArgumentException" whose reason quotes
 // the format. Reading a key the evaluated object does not have raises
 // whatever its valueForKey() raises ("NSUndefinedKeyException" by default);
-// evaluateWithObject() lets it pass.
+// evaluateWithObject() lets it pass. A MATCHES pattern read from the object
+// that does not compile raises "NSInvalidArgumentException" when evaluated;
+// a match that backtracks without end is stopped and counts as no match.
+// Formats nested more than 100 levels deep do not parse.
 //
 // Threads: a predicate never changes once made and may be evaluated from any
 // number of threads at once.
