@@ -42,8 +42,7 @@ CFStringRef CFStringCreateWithCharacters(CFAllocatorRef, const UniChar* characte
     return String::withCharacters(utf16(characters), length).leakRef();
 }
 
-CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, const unsigned char* pascalString,
-    CFStringEncoding encoding)
+CFStringRef CFStringCreateWithPascalString(CFAllocatorRef, const unsigned char* pascalString, CFStringEncoding encoding)
 {
     return String::withPascalString(pascalString, encoding).leakRef();
 }
@@ -53,26 +52,26 @@ CFStringRef CFStringCreateWithCString(CFAllocatorRef, const char* cString, CFStr
     return String::withCString(cString, encoding).leakRef();
 }
 
-CFStringRef CFStringCreateWithBytes(CFAllocatorRef, const uint8_t* bytes, CFIndex length, CFStringEncoding encoding,
-    Boolean isExternalRepresentation)
+CFStringRef CFStringCreateWithBytes(
+    CFAllocatorRef, const uint8_t* bytes, CFIndex length, CFStringEncoding encoding, Boolean isExternalRepresentation)
 {
     return String::withBytes(bytes, length, encoding, isExternalRepresentation).leakRef();
 }
 
-CFStringRef CFStringCreateWithCharactersNoCopy(CFAllocatorRef, const UniChar* characters, CFIndex length,
-    CFAllocatorRef contentsDeallocator)
+CFStringRef CFStringCreateWithCharactersNoCopy(
+    CFAllocatorRef, const UniChar* characters, CFIndex length, CFAllocatorRef contentsDeallocator)
 {
     return String::withCharactersNoCopy(utf16(characters), length, contentsOwner(contentsDeallocator)).leakRef();
 }
 
-CFStringRef CFStringCreateWithPascalStringNoCopy(CFAllocatorRef, const unsigned char* pascalString,
-    CFStringEncoding encoding, CFAllocatorRef contentsDeallocator)
+CFStringRef CFStringCreateWithPascalStringNoCopy(
+    CFAllocatorRef, const unsigned char* pascalString, CFStringEncoding encoding, CFAllocatorRef contentsDeallocator)
 {
     return String::withPascalStringNoCopy(pascalString, encoding, contentsOwner(contentsDeallocator)).leakRef();
 }
 
-CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef, const char* cString, CFStringEncoding encoding,
-    CFAllocatorRef contentsDeallocator)
+CFStringRef CFStringCreateWithCStringNoCopy(
+    CFAllocatorRef, const char* cString, CFStringEncoding encoding, CFAllocatorRef contentsDeallocator)
 {
     return String::withCStringNoCopy(cString, encoding, contentsOwner(contentsDeallocator)).leakRef();
 }
@@ -93,8 +92,7 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef allocator, CFDictionaryRef f
     return result;
 }
 
-CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef, CFStringRef format,
-    va_list arguments)
+CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef, CFStringRef format, va_list arguments)
 {
     if (!format)
         return nullptr;
@@ -122,8 +120,8 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef, CFStringRef string)
     return string->copy().leakRef();
 }
 
-CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef, CFStringRef string, CFStringEncoding encoding,
-    uint8_t lossByte)
+CFDataRef CFStringCreateExternalRepresentation(
+    CFAllocatorRef, CFStringRef string, CFStringEncoding encoding, uint8_t lossByte)
 {
     if (!string)
         return nullptr;
@@ -176,8 +174,8 @@ CFIndex CFStringGetBytes(CFStringRef string, CFRange range, CFStringEncoding enc
             *usedBufferLength = 0;
         return 0;
     }
-    return string->getBytes(range, encoding, lossByte, isExternalRepresentation, buffer, maxBufferLength,
-        usedBufferLength);
+    return string->getBytes(
+        range, encoding, lossByte, isExternalRepresentation, buffer, maxBufferLength, usedBufferLength);
 }
 
 CFComparisonResult CFStringCompare(CFStringRef string1, CFStringRef string2, CFStringCompareFlags options)
@@ -187,8 +185,8 @@ CFComparisonResult CFStringCompare(CFStringRef string1, CFStringRef string2, CFS
     return string1->compare(string2, options);
 }
 
-CFComparisonResult CFStringCompareWithOptions(CFStringRef string1, CFStringRef string2, CFRange range,
-    CFStringCompareFlags options)
+CFComparisonResult CFStringCompareWithOptions(
+    CFStringRef string1, CFStringRef string2, CFRange range, CFStringCompareFlags options)
 {
     if (!string1 || !string2)
         return string1 == string2 ? kCFCompareEqualTo : !string1 ? kCFCompareLessThan : kCFCompareGreaterThan;
@@ -200,12 +198,12 @@ CFComparisonResult CFStringCompareWithOptions(CFStringRef string1, CFStringRef s
 CFRange CFStringFind(CFStringRef string, CFStringRef stringToFind, CFStringCompareFlags options)
 {
     if (!string || !stringToFind)
-        return {kCFNotFound, 0};
+        return { kCFNotFound, 0 };
     return string->rangeOfString(stringToFind, options);
 }
 
-Boolean CFStringFindWithOptions(CFStringRef string, CFStringRef stringToFind, CFRange range,
-    CFStringCompareFlags options, CFRange* result)
+Boolean CFStringFindWithOptions(
+    CFStringRef string, CFStringRef stringToFind, CFRange range, CFStringCompareFlags options, CFRange* result)
 {
     if (!string || !stringToFind || !isInside(range, string->length()))
         return false;
@@ -239,8 +237,7 @@ void CFStringAppendCharacters(CFMutableStringRef string, const UniChar* characte
         string->appendCharacters(utf16(characters), length);
 }
 
-void CFStringAppendPascalString(CFMutableStringRef string, const unsigned char* pascalString,
-    CFStringEncoding encoding)
+void CFStringAppendPascalString(CFMutableStringRef string, const unsigned char* pascalString, CFStringEncoding encoding)
 {
     if (!editable(string) || !pascalString)
         return;

@@ -50,7 +50,10 @@ void freeContents(const void* buffer, const Allocator* contentsDeallocator)
 
 } // namespace
 
-String::String(bool isMutable) : m_mutable(isMutable) {}
+String::String(bool isMutable)
+    : m_mutable(isMutable)
+{
+}
 
 String::~String()
 {
@@ -120,8 +123,7 @@ Ref<String> String::withCharacters(const char16_t* characters, Index length)
     return string;
 }
 
-Ref<String> String::withCharactersNoCopy(const char16_t* characters, Index length,
-    const Allocator* contentsDeallocator)
+Ref<String> String::withCharactersNoCopy(const char16_t* characters, Index length, const Allocator* contentsDeallocator)
 {
     if (length < 0 || (!characters && length))
         return nullptr;
@@ -146,8 +148,8 @@ Ref<String> String::withUTF16(std::u16string_view characters)
     return withCharacters(characters.data(), static_cast<Index>(characters.size()));
 }
 
-Ref<String> String::decodeImmutable(const uint8_t* bytes, size_t length, StringEncoding encoding,
-    bool isExternalRepresentation)
+Ref<String> String::decodeImmutable(
+    const uint8_t* bytes, size_t length, StringEncoding encoding, bool isExternalRepresentation)
 {
     if (!StringCodec::isAvailable(encoding))
         return nullptr;
@@ -176,8 +178,8 @@ Ref<String> String::withBytes(const void* bytes, Index length, StringEncoding en
 {
     if (length < 0 || (!bytes && length))
         return nullptr;
-    return decodeImmutable(static_cast<const uint8_t*>(bytes), static_cast<size_t>(length), encoding,
-        isExternalRepresentation);
+    return decodeImmutable(
+        static_cast<const uint8_t*>(bytes), static_cast<size_t>(length), encoding, isExternalRepresentation);
 }
 
 Ref<String> String::withCString(const char* cString, StringEncoding encoding)
@@ -218,16 +220,16 @@ Ref<String> String::withBorrowedBytes(const char* bytes, size_t length, StringEn
     return string;
 }
 
-Ref<String> String::withCStringNoCopy(const char* cString, StringEncoding encoding,
-    const Allocator* contentsDeallocator)
+Ref<String> String::withCStringNoCopy(
+    const char* cString, StringEncoding encoding, const Allocator* contentsDeallocator)
 {
     if (!cString)
         return nullptr;
     return withBorrowedBytes(cString, std::strlen(cString), encoding, cString, contentsDeallocator, true);
 }
 
-Ref<String> String::withPascalStringNoCopy(const unsigned char* pascalString, StringEncoding encoding,
-    const Allocator* contentsDeallocator)
+Ref<String> String::withPascalStringNoCopy(
+    const unsigned char* pascalString, StringEncoding encoding, const Allocator* contentsDeallocator)
 {
     if (!pascalString)
         return nullptr;
@@ -334,8 +336,8 @@ Ref<Data> String::dataUsingEncoding(StringEncoding encoding, uint8_t lossByte, b
     auto* buffer = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(measured.bytesUsed)));
     if (!buffer)
         return nullptr;
-    StringCodec::encode(m_characters, m_length, encoding, lossByte, isExternalRepresentation, buffer,
-        measured.bytesUsed);
+    StringCodec::encode(
+        m_characters, m_length, encoding, lossByte, isExternalRepresentation, buffer, measured.bytesUsed);
     Ref<Data> data = Data::withBytesNoCopy(buffer, measured.bytesUsed, true);
     if (!data)
         std::free(buffer);
@@ -346,8 +348,8 @@ bool String::getCString(char* buffer, Index bufferSize, StringEncoding encoding)
 {
     if (!buffer || bufferSize <= 0 || !StringCodec::isAvailable(encoding))
         return false;
-    StringCodec::EncodeResult result = StringCodec::encode(m_characters, m_length, encoding, 0, false,
-        reinterpret_cast<uint8_t*>(buffer), bufferSize - 1);
+    StringCodec::EncodeResult result = StringCodec::encode(
+        m_characters, m_length, encoding, 0, false, reinterpret_cast<uint8_t*>(buffer), bufferSize - 1);
     if (result.charactersConverted != m_length) {
         buffer[0] = '\0';
         return false;
@@ -396,7 +398,7 @@ void String::replaceCharacters(Range range, const String* replacement)
 
 void String::appendCharacters(const char16_t* characters, Index length)
 {
-    replaceCharacters({m_length, 0}, characters, length);
+    replaceCharacters({ m_length, 0 }, characters, length);
 }
 
 void String::appendString(const String* string)
@@ -404,7 +406,7 @@ void String::appendString(const String* string)
     raiseIfImmutable();
     if (!string)
         raiseNullArgument("appendString:");
-    replaceCharacters({m_length, 0}, string->m_characters, string->m_length);
+    replaceCharacters({ m_length, 0 }, string->m_characters, string->m_length);
 }
 
 bool String::appendUTF8(std::string_view utf8)
@@ -412,8 +414,8 @@ bool String::appendUTF8(std::string_view utf8)
     raiseIfImmutable();
     size_t oldLength = m_storage.size();
     m_storage.resize(oldLength + utf8.size());
-    Index count = StringCodec::decodeUTF8(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(),
-        m_storage.data() + oldLength);
+    Index count = StringCodec::decodeUTF8(
+        reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size(), m_storage.data() + oldLength);
     m_storage.resize(oldLength + static_cast<size_t>(count < 0 ? 0 : count));
     storageDidChange();
     return count >= 0;
@@ -425,8 +427,8 @@ void String::insertString(const String* string, Index index)
     if (!string)
         raiseNullArgument("insertString:atIndex:");
     if (index < 0 || index > m_length)
-        raiseRange("insertString:atIndex:", {index, 0}, m_length);
-    replaceCharacters({index, 0}, string->m_characters, string->m_length);
+        raiseRange("insertString:atIndex:", { index, 0 }, m_length);
+    replaceCharacters({ index, 0 }, string->m_characters, string->m_length);
 }
 
 void String::deleteCharacters(Range range)
@@ -442,7 +444,7 @@ void String::setString(const String* string)
     raiseIfImmutable();
     if (!string)
         raiseNullArgument("setString:");
-    replaceCharacters({0, m_length}, string->m_characters, string->m_length);
+    replaceCharacters({ 0, m_length }, string->m_characters, string->m_length);
 }
 
 // ---- Derived strings -------------------------------------------------------------
@@ -458,15 +460,15 @@ Ref<String> String::substring(Range range) const
 Ref<String> String::substringFromIndex(Index index) const
 {
     if (index < 0 || index > m_length)
-        raiseRange("substringFromIndex:", {index, 0}, m_length);
-    return substring({index, m_length - index});
+        raiseRange("substringFromIndex:", { index, 0 }, m_length);
+    return substring({ index, m_length - index });
 }
 
 Ref<String> String::substringToIndex(Index index) const
 {
     if (index < 0 || index > m_length)
-        raiseRange("substringToIndex:", {0, index}, m_length);
-    return substring({0, index});
+        raiseRange("substringToIndex:", { 0, index }, m_length);
+    return substring({ 0, index });
 }
 
 Ref<String> String::stringByAppendingString(const String* other) const
@@ -592,8 +594,8 @@ HashCode hashCharacters(const char16_t* characters, Index length)
         b = read64(p + left - 8);
     }
     unsigned __int128 product = static_cast<unsigned __int128>(a ^ secret1) * (b ^ seed);
-    uint64_t hash = fold(static_cast<uint64_t>(product) ^ secret0 ^ byteLength,
-        static_cast<uint64_t>(product >> 64) ^ secret1);
+    uint64_t hash
+        = fold(static_cast<uint64_t>(product) ^ secret0 ^ byteLength, static_cast<uint64_t>(product >> 64) ^ secret1);
     // 0 marks an uncached hash.
     return hash ? hash : 1;
 }

@@ -67,7 +67,7 @@ public:
         ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
         for (auto& entry : m_entries) {
             if (!entry.converter) {
-                entry = {encoding, converter};
+                entry = { encoding, converter };
                 return converter;
             }
         }
@@ -91,7 +91,8 @@ UConverter* threadConverter(StringEncoding encoding)
 
 uint16_t readUnit(const uint8_t* bytes, bool bigEndian)
 {
-    return bigEndian ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) : static_cast<uint16_t>(bytes[1] << 8 | bytes[0]);
+    return bigEndian ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1])
+                     : static_cast<uint16_t>(bytes[1] << 8 | bytes[0]);
 }
 
 uint32_t readUnit32(const uint8_t* bytes, bool bigEndian)
@@ -101,8 +102,8 @@ uint32_t readUnit32(const uint8_t* bytes, bool bigEndian)
     return uint32_t(bytes[3]) << 24 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[1]) << 8 | bytes[0];
 }
 
-Index decodeUTF16(const uint8_t* bytes, size_t length, StringEncoding encoding, bool externalRepresentation,
-    char16_t* output)
+Index decodeUTF16(
+    const uint8_t* bytes, size_t length, StringEncoding encoding, bool externalRepresentation, char16_t* output)
 {
     if (length % 2)
         return -1;
@@ -413,8 +414,8 @@ Index decodeUTF8(const uint8_t* bytes, size_t length, char16_t* output)
     return out - output;
 }
 
-Index decode(const uint8_t* bytes, size_t length, StringEncoding encoding, bool externalRepresentation,
-    char16_t* output)
+Index decode(
+    const uint8_t* bytes, size_t length, StringEncoding encoding, bool externalRepresentation, char16_t* output)
 {
     switch (encoding) {
     case Encoding::UTF8:

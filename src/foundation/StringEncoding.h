@@ -26,8 +26,8 @@ size_t maxDecodedLength(size_t byteLength, StringEncoding encoding);
 // `externalRepresentation`, or always for the byte-order-neutral UTF-16 and
 // UTF-32 forms, a leading byte-order mark chooses the byte order and is not
 // part of the result.
-Index decode(const uint8_t* bytes, size_t length, StringEncoding encoding, bool externalRepresentation,
-    char16_t* output);
+Index decode(
+    const uint8_t* bytes, size_t length, StringEncoding encoding, bool externalRepresentation, char16_t* output);
 
 // Decodes UTF-8 strictly (no overlong forms, surrogates or values above
 // U+10FFFF); `output` has room for `length` code units. -1 when invalid.

@@ -15,7 +15,10 @@ namespace {
 
 // Holds a +1 reference from a Create or Copy call.
 struct Owned {
-    explicit Owned(CFTypeRef object) : object(object) {}
+    explicit Owned(CFTypeRef object)
+        : object(object)
+    {
+    }
     Owned(const Owned&) = delete;
     ~Owned()
     {
@@ -89,7 +92,7 @@ TEST(CFStringTest, RetainCountsThroughCopies)
 
 TEST(CFStringTest, NoCopyStringsNeverTouchTheCallersBuffer)
 {
-    UniChar units[] = {'s', 'h', 'a', 'r', 'e', 'd'};
+    UniChar units[] = { 's', 'h', 'a', 'r', 'e', 'd' };
     UniChar pristine[std::size(units)];
     std::memcpy(pristine, units, sizeof units);
     CFStringRef string = CFStringCreateWithCharactersNoCopy(nullptr, units, std::size(units), kCFAllocatorNull);
@@ -145,7 +148,7 @@ TEST(CFStringTest, NoCopyOwnershipOfTheBuffer)
 
 TEST(CFStringTest, CreationFailures)
 {
-    const uint8_t invalidUTF8[] = {'a', 0xC0, 0x80};
+    const uint8_t invalidUTF8[] = { 'a', 0xC0, 0x80 };
     EXPECT_EQ(CFStringCreateWithBytes(nullptr, invalidUTF8, 3, kCFStringEncodingUTF8, false), nullptr);
     EXPECT_EQ(CFStringCreateWithCString(nullptr, "\xE2\x82", kCFStringEncodingUTF8), nullptr);
     EXPECT_EQ(CFStringCreateWithCString(nullptr, "abc", kCFStringEncodingInvalidId), nullptr);
@@ -169,24 +172,24 @@ TEST(CFStringTest, RefusedEditsChangeNothing)
     CFStringRef immutable = CFStringCreateWithCString(nullptr, "Keep Me ", kCFStringEncodingUTF8);
     Owned owned(immutable);
     CFMutableStringRef target = const_cast<CFMutableStringRef>(immutable);
-    const UniChar units[] = {'x'};
-    const unsigned char pascal[] = {1, 'x'};
+    const UniChar units[] = { 'x' };
+    const unsigned char pascal[] = { 1, 'x' };
     const std::pair<const char*, std::function<void()>> edits[] = {
-        {"CFStringAppend", [&] { CFStringAppend(target, CFSTR("x")); }},
-        {"CFStringAppendCharacters", [&] { CFStringAppendCharacters(target, units, 1); }},
-        {"CFStringAppendCString", [&] { CFStringAppendCString(target, "x", kCFStringEncodingUTF8); }},
-        {"CFStringAppendCString Latin 1", [&] { CFStringAppendCString(target, "x", kCFStringEncodingISOLatin1); }},
-        {"CFStringAppendPascalString", [&] { CFStringAppendPascalString(target, pascal, kCFStringEncodingUTF8); }},
-        {"CFStringAppendFormat", [&] { CFStringAppendFormat(target, nullptr, CFSTR("%d"), 1); }},
-        {"CFStringInsert", [&] { CFStringInsert(target, 0, CFSTR("x")); }},
-        {"CFStringDelete", [&] { CFStringDelete(target, CFRangeMake(0, 1)); }},
-        {"CFStringReplace", [&] { CFStringReplace(target, CFRangeMake(0, 1), CFSTR("x")); }},
-        {"CFStringReplaceAll", [&] { CFStringReplaceAll(target, CFSTR("x")); }},
-        {"CFStringFindAndReplace",
-            [&] { EXPECT_EQ(CFStringFindAndReplace(target, CFSTR("e"), CFSTR("x"), CFRangeMake(0, 8), 0), 0); }},
-        {"CFStringTrimWhitespace", [&] { CFStringTrimWhitespace(target); }},
-        {"CFStringUppercase", [&] { CFStringUppercase(target, nullptr); }},
-        {"CFStringLowercase", [&] { CFStringLowercase(target, nullptr); }},
+        { "CFStringAppend", [&] { CFStringAppend(target, CFSTR("x")); } },
+        { "CFStringAppendCharacters", [&] { CFStringAppendCharacters(target, units, 1); } },
+        { "CFStringAppendCString", [&] { CFStringAppendCString(target, "x", kCFStringEncodingUTF8); } },
+        { "CFStringAppendCString Latin 1", [&] { CFStringAppendCString(target, "x", kCFStringEncodingISOLatin1); } },
+        { "CFStringAppendPascalString", [&] { CFStringAppendPascalString(target, pascal, kCFStringEncodingUTF8); } },
+        { "CFStringAppendFormat", [&] { CFStringAppendFormat(target, nullptr, CFSTR("%d"), 1); } },
+        { "CFStringInsert", [&] { CFStringInsert(target, 0, CFSTR("x")); } },
+        { "CFStringDelete", [&] { CFStringDelete(target, CFRangeMake(0, 1)); } },
+        { "CFStringReplace", [&] { CFStringReplace(target, CFRangeMake(0, 1), CFSTR("x")); } },
+        { "CFStringReplaceAll", [&] { CFStringReplaceAll(target, CFSTR("x")); } },
+        { "CFStringFindAndReplace",
+            [&] { EXPECT_EQ(CFStringFindAndReplace(target, CFSTR("e"), CFSTR("x"), CFRangeMake(0, 8), 0), 0); } },
+        { "CFStringTrimWhitespace", [&] { CFStringTrimWhitespace(target); } },
+        { "CFStringUppercase", [&] { CFStringUppercase(target, nullptr); } },
+        { "CFStringLowercase", [&] { CFStringLowercase(target, nullptr); } },
     };
     for (const auto& [name, edit] : edits) {
         EXPECT_NO_THROW(edit()) << name;
@@ -196,18 +199,20 @@ TEST(CFStringTest, RefusedEditsChangeNothing)
     CFMutableStringRef mutableString = CFStringCreateMutableCopy(nullptr, 0, immutable);
     Owned ownedMutable(mutableString);
     const std::pair<const char*, std::function<void()>> badArguments[] = {
-        {"append null", [&] { CFStringAppend(mutableString, nullptr); }},
-        {"append null characters", [&] { CFStringAppendCharacters(mutableString, nullptr, 2); }},
-        {"append negative count", [&] { CFStringAppendCharacters(mutableString, units, -1); }},
-        {"append invalid UTF-8", [&] { CFStringAppendCString(mutableString, "\xFF", kCFStringEncodingUTF8); }},
-        {"append invalid ASCII", [&] { CFStringAppendCString(mutableString, "\xE9", kCFStringEncodingASCII); }},
-        {"insert past the end", [&] { CFStringInsert(mutableString, 9, CFSTR("x")); }},
-        {"delete past the end", [&] { CFStringDelete(mutableString, CFRangeMake(7, 2)); }},
-        {"replace negative range", [&] { CFStringReplace(mutableString, CFRangeMake(-1, 1), CFSTR("x")); }},
-        {"replace all with null", [&] { CFStringReplaceAll(mutableString, nullptr); }},
-        {"find and replace outside",
-            [&] { EXPECT_EQ(CFStringFindAndReplace(mutableString, CFSTR("e"), CFSTR("x"), CFRangeMake(4, 5), 0), 0); }},
-        {"null target", [&] { CFStringAppend(nullptr, CFSTR("x")); }},
+        { "append null", [&] { CFStringAppend(mutableString, nullptr); } },
+        { "append null characters", [&] { CFStringAppendCharacters(mutableString, nullptr, 2); } },
+        { "append negative count", [&] { CFStringAppendCharacters(mutableString, units, -1); } },
+        { "append invalid UTF-8", [&] { CFStringAppendCString(mutableString, "\xFF", kCFStringEncodingUTF8); } },
+        { "append invalid ASCII", [&] { CFStringAppendCString(mutableString, "\xE9", kCFStringEncodingASCII); } },
+        { "insert past the end", [&] { CFStringInsert(mutableString, 9, CFSTR("x")); } },
+        { "delete past the end", [&] { CFStringDelete(mutableString, CFRangeMake(7, 2)); } },
+        { "replace negative range", [&] { CFStringReplace(mutableString, CFRangeMake(-1, 1), CFSTR("x")); } },
+        { "replace all with null", [&] { CFStringReplaceAll(mutableString, nullptr); } },
+        { "find and replace outside",
+            [&] {
+                EXPECT_EQ(CFStringFindAndReplace(mutableString, CFSTR("e"), CFSTR("x"), CFRangeMake(4, 5), 0), 0);
+            } },
+        { "null target", [&] { CFStringAppend(nullptr, CFSTR("x")); } },
     };
     for (const auto& [name, edit] : badArguments) {
         EXPECT_NO_THROW(edit()) << name;
@@ -218,7 +223,7 @@ TEST(CFStringTest, RefusedEditsChangeNothing)
 TEST(CFStringTest, ReadingWithBadArguments)
 {
     CFStringRef string = CFSTR("abc");
-    UniChar buffer[4] = {'-', '-', '-', '-'};
+    UniChar buffer[4] = { '-', '-', '-', '-' };
     EXPECT_EQ(CFStringGetLength(nullptr), 0);
     EXPECT_EQ(CFStringGetCharacterAtIndex(string, 3), 0);
     EXPECT_EQ(CFStringGetCharacterAtIndex(string, -1), 0);
@@ -251,8 +256,8 @@ TEST(CFStringTest, Editing)
 {
     CFMutableStringRef string = CFStringCreateMutable(nullptr, 0);
     Owned owned(string);
-    const UniChar units[] = {0xD834, 0xDD1E};
-    const unsigned char pascal[] = {2, 0x8E, '!'}; // Mac OS Roman 0x8E is é
+    const UniChar units[] = { 0xD834, 0xDD1E };
+    const unsigned char pascal[] = { 2, 0x8E, '!' }; // Mac OS Roman 0x8E is é
     CFStringAppendCString(string, "caf\xE9", kCFStringEncodingISOLatin1);
     CFStringAppendPascalString(string, pascal, kCFStringEncodingMacRoman);
     CFStringAppendCharacters(string, units, 2);
@@ -283,14 +288,16 @@ TEST(CFStringTest, Conversions)
         CFStringGetBytes(string, CFRangeMake(0, 5), kCFStringEncodingASCII, '?', false, buffer, sizeof buffer, &used),
         5);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(used)), "ab?cd");
-    EXPECT_EQ(CFStringGetBytes(string, CFRangeMake(0, 5), kCFStringEncodingWindowsLatin1, 0, false, buffer,
-                  sizeof buffer, nullptr),
+    EXPECT_EQ(CFStringGetBytes(
+                  string, CFRangeMake(0, 5), kCFStringEncodingWindowsLatin1, 0, false, buffer, sizeof buffer, nullptr),
         5);
     EXPECT_EQ(buffer[2], 0x80);
     char cString[8];
     EXPECT_FALSE(CFStringGetCString(string, cString, sizeof cString, kCFStringEncodingASCII));
     EXPECT_TRUE(CFStringGetCString(string, cString, sizeof cString, kCFStringEncodingMacRoman));
-    EXPECT_STREQ(cString, "ab\xDB" "cd");
+    EXPECT_STREQ(cString,
+        "ab\xDB"
+        "cd");
 
     // The external representation carries a byte-order mark and reads back.
     Owned external(CFStringCreateExternalRepresentation(nullptr, string, kCFStringEncodingUTF16, 0));
@@ -300,8 +307,8 @@ TEST(CFStringTest, Conversions)
     UniChar mark;
     std::memcpy(&mark, CFDataGetBytePtr(data), 2);
     EXPECT_EQ(mark, 0xFEFF);
-    Owned back(CFStringCreateWithBytes(nullptr, CFDataGetBytePtr(data), CFDataGetLength(data), kCFStringEncodingUTF16,
-        true));
+    Owned back(
+        CFStringCreateWithBytes(nullptr, CFDataGetBytePtr(data), CFDataGetLength(data), kCFStringEncodingUTF16, true));
     EXPECT_TRUE(CFEqual(back.object, string));
     EXPECT_EQ(CFStringCreateExternalRepresentation(nullptr, string, kCFStringEncodingISOLatin1, 0), nullptr);
     Owned lossy(CFStringCreateExternalRepresentation(nullptr, string, kCFStringEncodingISOLatin1, '_'));
@@ -333,8 +340,8 @@ TEST(CFStringTest, DelegatesComparisonSearchAndFormatting)
     CFMutableStringRef edited = CFStringCreateMutableCopy(nullptr, 0, text);
     Owned ownedEdited(edited);
     CFStringAppendFormat(edited, nullptr, CFSTR(" %s"), "end");
-    EXPECT_EQ(CFStringFindAndReplace(edited, CFSTR("one"), CFSTR("1"), CFRangeMake(0, CFStringGetLength(edited)), 0),
-        2);
+    EXPECT_EQ(
+        CFStringFindAndReplace(edited, CFSTR("one"), CFSTR("1"), CFRangeMake(0, CFStringGetLength(edited)), 0), 2);
     EXPECT_EQ(utf8Of(edited), "1 Two 1 end");
     CFStringUppercase(edited, nullptr);
     EXPECT_EQ(utf8Of(edited), "1 TWO 1 END");

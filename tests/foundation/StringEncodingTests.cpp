@@ -27,10 +27,10 @@ Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 Bytes encoded(const String* string, StringEncoding encoding, uint8_t lossByte = 0, bool external = false)
 {
     Index used = 0;
-    Index converted = string->getBytes({0, string->length()}, encoding, lossByte, external, nullptr, 0, &used);
+    Index converted = string->getBytes({ 0, string->length() }, encoding, lossByte, external, nullptr, 0, &used);
     Bytes bytes(static_cast<size_t>(used));
     Index written = 0;
-    EXPECT_EQ(string->getBytes({0, string->length()}, encoding, lossByte, external, bytes.data(), used, &written),
+    EXPECT_EQ(string->getBytes({ 0, string->length() }, encoding, lossByte, external, bytes.data(), used, &written),
         converted);
     EXPECT_EQ(written, used);
     return bytes;
@@ -60,17 +60,17 @@ std::vector<RoundTripCase> roundTripCases()
     const std::u16string latin = u"Caf\u00e9 \u00fc!";
     const std::u16string wide = u"A\u00e9\u20ac\U0001D11E";
     return {
-        {"UTF-8", Encoding::UTF8, wide, {'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9D, 0x84, 0x9E}},
-        {"ASCII", Encoding::ASCII, u"Plain text~", bytesOf("Plain text~")},
-        {"ISO Latin 1", Encoding::ISOLatin1, latin, {'C', 'a', 'f', 0xE9, ' ', 0xFC, '!'}},
-        {"Mac Roman", Encoding::MacRoman, u"Caf\u00e9 \u20ac", {'C', 'a', 'f', 0x8E, ' ', 0xDB}},
-        {"Windows Latin 1", Encoding::WindowsLatin1, u"Caf\u00e9 \u20ac", {'C', 'a', 'f', 0xE9, ' ', 0x80}},
-        {"UTF-16 host", Encoding::UTF16, wide, hostUTF16(wide)},
-        {"UTF-16BE", Encoding::UTF16BE, wide, {0x00, 'A', 0x00, 0xE9, 0x20, 0xAC, 0xD8, 0x34, 0xDD, 0x1E}},
-        {"UTF-16LE", Encoding::UTF16LE, wide, {'A', 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x34, 0xD8, 0x1E, 0xDD}},
-        {"UTF-32 host", Encoding::UTF32, u"A\U0001D11E",
-            std::endian::native == std::endian::little ? Bytes {'A', 0, 0, 0, 0x1E, 0xD1, 0x01, 0}
-                                                       : Bytes {0, 0, 0, 'A', 0, 0x01, 0xD1, 0x1E}},
+        { "UTF-8", Encoding::UTF8, wide, { 'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9D, 0x84, 0x9E } },
+        { "ASCII", Encoding::ASCII, u"Plain text~", bytesOf("Plain text~") },
+        { "ISO Latin 1", Encoding::ISOLatin1, latin, { 'C', 'a', 'f', 0xE9, ' ', 0xFC, '!' } },
+        { "Mac Roman", Encoding::MacRoman, u"Caf\u00e9 \u20ac", { 'C', 'a', 'f', 0x8E, ' ', 0xDB } },
+        { "Windows Latin 1", Encoding::WindowsLatin1, u"Caf\u00e9 \u20ac", { 'C', 'a', 'f', 0xE9, ' ', 0x80 } },
+        { "UTF-16 host", Encoding::UTF16, wide, hostUTF16(wide) },
+        { "UTF-16BE", Encoding::UTF16BE, wide, { 0x00, 'A', 0x00, 0xE9, 0x20, 0xAC, 0xD8, 0x34, 0xDD, 0x1E } },
+        { "UTF-16LE", Encoding::UTF16LE, wide, { 'A', 0x00, 0xE9, 0x00, 0xAC, 0x20, 0x34, 0xD8, 0x1E, 0xDD } },
+        { "UTF-32 host", Encoding::UTF32, u"A\U0001D11E",
+            std::endian::native == std::endian::little ? Bytes { 'A', 0, 0, 0, 0x1E, 0xD1, 0x01, 0 }
+                                                       : Bytes { 0, 0, 0, 'A', 0, 0x01, 0xD1, 0x1E } },
     };
 }
 
@@ -105,24 +105,24 @@ TEST(StringEncodingTest, StopsBeforeUnrepresentableCharacter)
         Bytes bytesWithLossByte; // loss byte '?'
     };
     const Case cases[] = {
-        {"ASCII, é third", Encoding::ASCII, u"ab\u00e9de", 2, bytesOf("ab?de")},
-        {"Latin 1, euro sign", Encoding::ISOLatin1, u"x\u20acy", 1, bytesOf("x?y")},
-        {"Mac Roman, A with macron", Encoding::MacRoman, u"\u00e9\u0100", 1, {0x8E, '?'}},
-        {"Windows Latin 1, Greek alpha", Encoding::WindowsLatin1, u"a\u03b1", 1, {'a', '?'}},
+        { "ASCII, é third", Encoding::ASCII, u"ab\u00e9de", 2, bytesOf("ab?de") },
+        { "Latin 1, euro sign", Encoding::ISOLatin1, u"x\u20acy", 1, bytesOf("x?y") },
+        { "Mac Roman, A with macron", Encoding::MacRoman, u"\u00e9\u0100", 1, { 0x8E, '?' } },
+        { "Windows Latin 1, Greek alpha", Encoding::WindowsLatin1, u"a\u03b1", 1, { 'a', '?' } },
         // A supplementary character is one character: one loss byte for its two units.
-        {"ASCII, surrogate pair", Encoding::ASCII, u"a\U0001D11Eb", 1, bytesOf("a?b")},
-        {"UTF-8, unpaired surrogate", Encoding::UTF8, std::u16string(u"ab") + char16_t(0xD800) + u"c", 2,
-            bytesOf("ab?c")},
+        { "ASCII, surrogate pair", Encoding::ASCII, u"a\U0001D11Eb", 1, bytesOf("a?b") },
+        { "UTF-8, unpaired surrogate", Encoding::UTF8, std::u16string(u"ab") + char16_t(0xD800) + u"c", 2,
+            bytesOf("ab?c") },
         // In UTF-32 the loss byte stands as a whole character.
-        {"UTF-32, unpaired low surrogate", Encoding::UTF32, std::u16string(u"a") + char16_t(0xDC00), 1,
-            std::endian::native == std::endian::little ? Bytes {'a', 0, 0, 0, '?', 0, 0, 0}
-                                                       : Bytes {0, 0, 0, 'a', 0, 0, 0, '?'}},
+        { "UTF-32, unpaired low surrogate", Encoding::UTF32, std::u16string(u"a") + char16_t(0xDC00), 1,
+            std::endian::native == std::endian::little ? Bytes { 'a', 0, 0, 0, '?', 0, 0, 0 }
+                                                       : Bytes { 0, 0, 0, 'a', 0, 0, 0, '?' } },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         Ref<String> string = String::withUTF16(row.text);
         Index used = -1;
-        EXPECT_EQ(string->getBytes({0, string->length()}, row.encoding, 0, false, nullptr, 0, &used),
+        EXPECT_EQ(string->getBytes({ 0, string->length() }, row.encoding, 0, false, nullptr, 0, &used),
             row.convertedWithoutLossByte);
         Bytes prefix = encoded(string.get(), row.encoding);
         EXPECT_EQ(static_cast<Index>(prefix.size()), used);
@@ -148,18 +148,18 @@ TEST(StringEncodingTest, BufferLimitNeverSplitsACharacter)
         Index bytes;
     };
     const Case cases[] = {
-        {Encoding::UTF8, 2, 1, 1}, // é needs two bytes
-        {Encoding::UTF8, 3, 2, 3},
-        {Encoding::UTF8, 6, 2, 3}, // the pair needs four
-        {Encoding::UTF8, 7, 4, 7},
-        {Encoding::UTF32, 7, 1, 4},
-        {Encoding::UTF16BE, 5, 2, 4},
+        { Encoding::UTF8, 2, 1, 1 }, // é needs two bytes
+        { Encoding::UTF8, 3, 2, 3 },
+        { Encoding::UTF8, 6, 2, 3 }, // the pair needs four
+        { Encoding::UTF8, 7, 4, 7 },
+        { Encoding::UTF32, 7, 1, 4 },
+        { Encoding::UTF16BE, 5, 2, 4 },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(testing::Message() << "encoding " << row.encoding << ", room " << row.room);
         Index used = -1;
-        EXPECT_EQ(string->getBytes({0, string->length()}, row.encoding, 0, false, buffer, row.room, &used),
-            row.converted);
+        EXPECT_EQ(
+            string->getBytes({ 0, string->length() }, row.encoding, 0, false, buffer, row.room, &used), row.converted);
         EXPECT_EQ(used, row.bytes);
     }
 }
@@ -169,11 +169,11 @@ TEST(StringEncodingTest, ConvertsOnlyTheRange)
     Ref<String> string = String::withUTF8("hello world");
     uint8_t buffer[16] = {};
     Index used = 0;
-    EXPECT_EQ(string->getBytes({6, 5}, Encoding::ASCII, 0, false, buffer, sizeof buffer, &used), 5);
+    EXPECT_EQ(string->getBytes({ 6, 5 }, Encoding::ASCII, 0, false, buffer, sizeof buffer, &used), 5);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), static_cast<size_t>(used)), "world");
-    EXPECT_EQ(string->getBytes({6, 6}, Encoding::ASCII, 0, false, buffer, sizeof buffer, &used), 0);
+    EXPECT_EQ(string->getBytes({ 6, 6 }, Encoding::ASCII, 0, false, buffer, sizeof buffer, &used), 0);
     EXPECT_EQ(used, 0);
-    EXPECT_EQ(string->getBytes({0, 1}, Encoding::Invalid, 0, false, buffer, sizeof buffer, &used), 0);
+    EXPECT_EQ(string->getBytes({ 0, 1 }, Encoding::Invalid, 0, false, buffer, sizeof buffer, &used), 0);
 }
 
 // Malformed UTF-8 as the Unicode standard defines it (chapter 3, table 3-7 of
@@ -185,20 +185,20 @@ TEST(StringEncodingTest, InvalidUTF8GivesNothing)
         Bytes bytes;
     };
     const Case cases[] = {
-        {"lone continuation byte", {'a', 0x80}},
-        {"overlong slash, two bytes", {0xC0, 0xAF}},
-        {"overlong, C1 lead", {0xC1, 0xBF}},
-        {"overlong, three bytes", {0xE0, 0x80, 0xAF}},
-        {"overlong, four bytes", {0xF0, 0x8F, 0xBF, 0xBF}},
-        {"encoded surrogate", {0xED, 0xA0, 0x80}},
-        {"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}},
-        {"F5 lead", {0xF5, 0x80, 0x80, 0x80}},
-        {"FF byte", {0xFF}},
-        {"truncated three-byte sequence", {'x', 0xE2, 0x82}},
-        {"truncated at the end after ASCII", {'a', 'b', 'c', 0xC3}},
-        {"lead followed by ASCII", {0xC3, 'a'}},
-        {"bad byte after a long ASCII run",
-            {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 0x80}},
+        { "lone continuation byte", { 'a', 0x80 } },
+        { "overlong slash, two bytes", { 0xC0, 0xAF } },
+        { "overlong, C1 lead", { 0xC1, 0xBF } },
+        { "overlong, three bytes", { 0xE0, 0x80, 0xAF } },
+        { "overlong, four bytes", { 0xF0, 0x8F, 0xBF, 0xBF } },
+        { "encoded surrogate", { 0xED, 0xA0, 0x80 } },
+        { "above U+10FFFF", { 0xF4, 0x90, 0x80, 0x80 } },
+        { "F5 lead", { 0xF5, 0x80, 0x80, 0x80 } },
+        { "FF byte", { 0xFF } },
+        { "truncated three-byte sequence", { 'x', 0xE2, 0x82 } },
+        { "truncated at the end after ASCII", { 'a', 'b', 'c', 0xC3 } },
+        { "lead followed by ASCII", { 0xC3, 'a' } },
+        { "bad byte after a long ASCII run",
+            { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 0x80 } },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -215,7 +215,8 @@ TEST(StringEncodingTest, DecodesUTF8Boundaries)
 {
     // The first and last code point of each sequence length.
     const std::u16string expected = u"\u007f\u0080\u07ff\u0800\uffff\U00010000\U0010FFFF";
-    Ref<String> string = String::withUTF8("\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf");
+    Ref<String> string
+        = String::withUTF8("\x7f\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf");
     ASSERT_TRUE(string);
     EXPECT_EQ(string->view(), expected);
     // Embedded NULs are characters when the length is given.
@@ -231,8 +232,8 @@ TEST(StringEncodingTest, UTF8DecodingAgreesWithICU)
 {
     std::mt19937 random(20240611);
     // Code points near every boundary of the encoding's forms.
-    const char32_t starts[] = {0x0, 0x70, 0x7F0, 0xD7F0, 0xDFF0, 0xFFF0, 0x10FFF0};
-    const uint8_t damage[] = {0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 'a'};
+    const char32_t starts[] = { 0x0, 0x70, 0x7F0, 0xD7F0, 0xDFF0, 0xFFF0, 0x10FFF0 };
+    const uint8_t damage[] = { 0x80, 0xBF, 0xC0, 0xC2, 0xE0, 0xED, 0xF0, 0xF4, 0xF5, 0xFF, 'a' };
     int validCount = 0;
     const int rounds = 20000;
     for (int round = 0; round < rounds; ++round) {
@@ -275,8 +276,8 @@ TEST(StringEncodingTest, UTF8DecodingAgreesWithICU)
             }
         }
         std::u16string ours(text.size(), u'\0');
-        Index count = px::StringCodec::decodeUTF8(reinterpret_cast<const uint8_t*>(text.data()), text.size(),
-            ours.data());
+        Index count
+            = px::StringCodec::decodeUTF8(reinterpret_cast<const uint8_t*>(text.data()), text.size(), ours.data());
 
         std::u16string icu(text.size() + 1, u'\0');
         int32_t icuLength = 0;
@@ -305,17 +306,17 @@ TEST(StringEncodingTest, InvalidBytesInOtherEncodings)
         Bytes bytes;
     };
     const Case cases[] = {
-        {"ASCII above 0x7F", Encoding::ASCII, {'a', 0x80}},
-        {"UTF-16 with an odd length", Encoding::UTF16BE, {0x00, 'a', 0x00}},
-        {"UTF-32 above U+10FFFF", Encoding::UTF32, std::endian::native == std::endian::little
-                ? Bytes {0x00, 0x00, 0x11, 0x00}
-                : Bytes {0x00, 0x11, 0x00, 0x00}},
-        {"UTF-32 surrogate", Encoding::UTF32, std::endian::native == std::endian::little
-                ? Bytes {0x00, 0xD8, 0x00, 0x00}
-                : Bytes {0x00, 0x00, 0xD8, 0x00}},
-        {"UTF-32 with a partial unit", Encoding::UTF32, {0x41, 0x00}},
-        {"invalid encoding", Encoding::Invalid, bytesOf("abc")},
-        {"unknown encoding", 0x7777, bytesOf("abc")},
+        { "ASCII above 0x7F", Encoding::ASCII, { 'a', 0x80 } },
+        { "UTF-16 with an odd length", Encoding::UTF16BE, { 0x00, 'a', 0x00 } },
+        { "UTF-32 above U+10FFFF", Encoding::UTF32,
+            std::endian::native == std::endian::little ? Bytes { 0x00, 0x00, 0x11, 0x00 }
+                                                       : Bytes { 0x00, 0x11, 0x00, 0x00 } },
+        { "UTF-32 surrogate", Encoding::UTF32,
+            std::endian::native == std::endian::little ? Bytes { 0x00, 0xD8, 0x00, 0x00 }
+                                                       : Bytes { 0x00, 0x00, 0xD8, 0x00 } },
+        { "UTF-32 with a partial unit", Encoding::UTF32, { 0x41, 0x00 } },
+        { "invalid encoding", Encoding::Invalid, bytesOf("abc") },
+        { "unknown encoding", 0x7777, bytesOf("abc") },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -336,7 +337,7 @@ TEST(StringEncodingTest, ByteOrderMarks)
     uint32_t mark;
     std::memcpy(&mark, utf32.data(), 4);
     EXPECT_EQ(mark, 0xFEFFu);
-    EXPECT_EQ(encoded(text.get(), Encoding::UTF16BE, 0, true), (Bytes {0x00, 'A', 0x00, 0xE9}));
+    EXPECT_EQ(encoded(text.get(), Encoding::UTF16BE, 0, true), (Bytes { 0x00, 'A', 0x00, 0xE9 }));
 
     struct Case {
         const char* name;
@@ -346,16 +347,17 @@ TEST(StringEncodingTest, ByteOrderMarks)
         std::u16string expected;
     };
     const Case cases[] = {
-        {"UTF-16, big-endian mark", Encoding::UTF16, false, {0xFE, 0xFF, 0x00, 'A'}, u"A"},
-        {"UTF-16, little-endian mark", Encoding::UTF16, false, {0xFF, 0xFE, 'A', 0x00}, u"A"},
-        {"UTF-16, mark only", Encoding::UTF16, false, {0xFE, 0xFF}, u""},
-        {"UTF-16BE, mark kept as a character", Encoding::UTF16BE, false, {0xFE, 0xFF, 0x00, 'A'}, u"\ufeffA"},
-        {"UTF-16BE external, mark chooses the order", Encoding::UTF16BE, true, {0xFF, 0xFE, 'A', 0x00}, u"A"},
-        {"UTF-32, big-endian mark", Encoding::UTF32, false, {0x00, 0x00, 0xFE, 0xFF, 0x00, 0x01, 0xD1, 0x1E},
-            u"\U0001D11E"},
-        {"UTF-32, little-endian mark", Encoding::UTF32, false, {0xFF, 0xFE, 0x00, 0x00, 'A', 0x00, 0x00, 0x00}, u"A"},
-        {"UTF-8 external, mark skipped", Encoding::UTF8, true, {0xEF, 0xBB, 0xBF, 'A'}, u"A"},
-        {"UTF-8, mark kept", Encoding::UTF8, false, {0xEF, 0xBB, 0xBF, 'A'}, u"\ufeffA"},
+        { "UTF-16, big-endian mark", Encoding::UTF16, false, { 0xFE, 0xFF, 0x00, 'A' }, u"A" },
+        { "UTF-16, little-endian mark", Encoding::UTF16, false, { 0xFF, 0xFE, 'A', 0x00 }, u"A" },
+        { "UTF-16, mark only", Encoding::UTF16, false, { 0xFE, 0xFF }, u"" },
+        { "UTF-16BE, mark kept as a character", Encoding::UTF16BE, false, { 0xFE, 0xFF, 0x00, 'A' }, u"\ufeffA" },
+        { "UTF-16BE external, mark chooses the order", Encoding::UTF16BE, true, { 0xFF, 0xFE, 'A', 0x00 }, u"A" },
+        { "UTF-32, big-endian mark", Encoding::UTF32, false, { 0x00, 0x00, 0xFE, 0xFF, 0x00, 0x01, 0xD1, 0x1E },
+            u"\U0001D11E" },
+        { "UTF-32, little-endian mark", Encoding::UTF32, false, { 0xFF, 0xFE, 0x00, 0x00, 'A', 0x00, 0x00, 0x00 },
+            u"A" },
+        { "UTF-8 external, mark skipped", Encoding::UTF8, true, { 0xEF, 0xBB, 0xBF, 'A' }, u"A" },
+        { "UTF-8, mark kept", Encoding::UTF8, false, { 0xEF, 0xBB, 0xBF, 'A' }, u"\ufeffA" },
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -366,7 +368,7 @@ TEST(StringEncodingTest, ByteOrderMarks)
     }
 
     // What the external representation writes, creation with the flag reads.
-    for (StringEncoding encoding : {Encoding::UTF16, Encoding::UTF32, Encoding::UTF8}) {
+    for (StringEncoding encoding : { Encoding::UTF16, Encoding::UTF32, Encoding::UTF8 }) {
         Ref<px::Data> data = text->dataUsingEncoding(encoding, 0, true);
         ASSERT_TRUE(data);
         Ref<String> back = String::withBytes(data->bytes(), data->length(), encoding, true);
@@ -377,9 +379,11 @@ TEST(StringEncodingTest, ByteOrderMarks)
 
 TEST(StringEncodingTest, UTF8OutputReplacesUnpairedSurrogates)
 {
-    const char16_t units[] = {u'a', 0xDC00, u'b', 0xD800};
+    const char16_t units[] = { u'a', 0xDC00, u'b', 0xD800 };
     Ref<String> string = String::withCharacters(units, 4);
-    EXPECT_EQ(string->utf8(), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(string->utf8(),
+        "a\xEF\xBF\xBD"
+        "b\xEF\xBF\xBD");
     Ref<String> pair = String::withUTF8("\U0001F600");
     EXPECT_EQ(pair->utf8(), "\U0001F600");
 }

@@ -32,7 +32,10 @@ std::string raisedName(const std::function<void()>& action)
 // strings hand their buffers back.
 class RecordingAllocator final : public px::Allocator {
 public:
-    RecordingAllocator() : Allocator(ImmortalTag {}) {}
+    RecordingAllocator()
+        : Allocator(ImmortalTag {})
+    {
+    }
     void* allocate(CFIndex) const override { return nullptr; }
     void deallocate(void* pointer) const override { freed.push_back(pointer); }
     mutable std::vector<void*> freed;
@@ -51,14 +54,14 @@ TEST(StringTest, CreationCountsUTF16Units)
     EXPECT_EQ(string->utf8(), "a\u00e9\u20ac\U0001D11E");
 
     char16_t buffer[3] = {};
-    string->getCharacters(buffer, {1, 2});
+    string->getCharacters(buffer, { 1, 2 });
     EXPECT_EQ(std::u16string_view(buffer, 2), u"\u00e9\u20ac");
 }
 
 TEST(StringTest, CreationFromEachSourceKind)
 {
-    const unsigned char pascal[] = {3, 'a', 'b', 'c', 'z'};
-    const char16_t units[] = {u'a', u'b', u'c'};
+    const unsigned char pascal[] = { 3, 'a', 'b', 'c', 'z' };
+    const char16_t units[] = { u'a', u'b', u'c' };
     Ref<String> expected = String::withUTF8("abc");
     Ref<String> made[] = {
         String::withCharacters(units, 3),
@@ -105,7 +108,7 @@ TEST(StringTest, EmptyResultsShareTheEmptyString)
     EXPECT_EQ(String::withUTF8("").get(), empty);
     EXPECT_EQ(String::withCharacters(nullptr, 0).get(), empty);
     EXPECT_EQ(String::withCString("").get(), empty);
-    EXPECT_EQ(String::withUTF8("abc")->substring({1, 0}).get(), empty);
+    EXPECT_EQ(String::withUTF8("abc")->substring({ 1, 0 }).get(), empty);
     // A mutable string is never the shared one.
     Ref<String> mutableEmpty = String::mutableString();
     EXPECT_NE(mutableEmpty.get(), empty);
@@ -160,7 +163,7 @@ TEST(StringTest, HashDependsOnEveryUnit)
         hashes.insert(String::withUTF16(base)->hash());
         ++made;
         for (size_t position = 0; position < length; ++position) {
-            for (char16_t replacement : {u'y', char16_t(0x7800)}) {
+            for (char16_t replacement : { u'y', char16_t(0x7800) }) {
                 std::u16string changed = base;
                 changed[position] = replacement;
                 hashes.insert(String::withUTF16(changed)->hash());
@@ -177,8 +180,8 @@ TEST(StringTest, CharacterAtIndexOutOfRangeRaises)
     EXPECT_EQ(raisedName([&] { string->characterAtIndex(2); }), px::NSRangeException);
     EXPECT_EQ(raisedName([&] { string->characterAtIndex(-1); }), px::NSRangeException);
     char16_t buffer[4];
-    EXPECT_EQ(raisedName([&] { string->getCharacters(buffer, {1, 2}); }), px::NSRangeException);
-    EXPECT_EQ(raisedName([&] { string->substring({3, 0}); }), px::NSRangeException);
+    EXPECT_EQ(raisedName([&] { string->getCharacters(buffer, { 1, 2 }); }), px::NSRangeException);
+    EXPECT_EQ(raisedName([&] { string->substring({ 3, 0 }); }), px::NSRangeException);
     EXPECT_EQ(raisedName([&] { string->substringFromIndex(3); }), px::NSRangeException);
     EXPECT_EQ(raisedName([&] { string->substringToIndex(-1); }), px::NSRangeException);
 }
@@ -188,14 +191,23 @@ TEST(StringTest, EditingAnImmutableStringRaises)
     Ref<String> immutable = String::withUTF8("fixed");
     Ref<String> other = String::withUTF8("x");
     const std::pair<const char*, std::function<void()>> edits[] = {
-        {"replaceCharacters(chars)", [&] { immutable->replaceCharacters({0, 1}, u"y", 1); }},
-        {"replaceCharacters(string)", [&] { immutable->replaceCharacters({0, 1}, other.get()); }},
-        {"appendCharacters", [&] { immutable->appendCharacters(u"y", 1); }},
-        {"appendString", [&] { immutable->appendString(other.get()); }},
-        {"appendUTF8", [&] { immutable->appendUTF8("y"); }},
-        {"insertString", [&] { immutable->insertString(other.get(), 0); }},
-        {"deleteCharacters", [&] { immutable->deleteCharacters({0, 1}); }},
-        {"setString", [&] { immutable->setString(other.get()); }},
+        { "replaceCharacters(chars)",
+            [&] {
+                immutable->replaceCharacters({ 0, 1 }, u"y", 1);
+            } },
+        { "replaceCharacters(string)",
+            [&] {
+                immutable->replaceCharacters({ 0, 1 }, other.get());
+            } },
+        { "appendCharacters", [&] { immutable->appendCharacters(u"y", 1); } },
+        { "appendString", [&] { immutable->appendString(other.get()); } },
+        { "appendUTF8", [&] { immutable->appendUTF8("y"); } },
+        { "insertString", [&] { immutable->insertString(other.get(), 0); } },
+        { "deleteCharacters",
+            [&] {
+                immutable->deleteCharacters({ 0, 1 });
+            } },
+        { "setString", [&] { immutable->setString(other.get()); } },
     };
     for (const auto& [name, edit] : edits) {
         EXPECT_EQ(raisedName(edit), px::NSInvalidArgumentException) << name;
@@ -209,8 +221,8 @@ TEST(StringTest, Editing)
     Ref<String> string = String::mutableWithUTF8("hello");
     string->appendUTF8(" world");
     string->insertString(PX_STR(">"), 0);
-    string->replaceCharacters({1, 5}, PX_STR("HELLO"));
-    string->deleteCharacters({6, 6});
+    string->replaceCharacters({ 1, 5 }, PX_STR("HELLO"));
+    string->deleteCharacters({ 6, 6 });
     string->appendCharacters(u"\U0001D11E", 2);
     EXPECT_EQ(string->utf8(), ">HELLO\U0001D11E");
 
@@ -219,15 +231,15 @@ TEST(StringTest, Editing)
     string->appendString(string.get());
     string->insertString(string.get(), 1);
     EXPECT_EQ(string->utf8(), "aababbab");
-    string->replaceCharacters({0, 2}, string->characters() + 4, 2);
+    string->replaceCharacters({ 0, 2 }, string->characters() + 4, 2);
     EXPECT_EQ(string->utf8(), "bbbabbab");
 
     EXPECT_FALSE(string->appendUTF8("\xC3"));
     EXPECT_EQ(string->utf8(), "bbbabbab");
 
-    EXPECT_EQ(raisedName([&] { string->deleteCharacters({6, 3}); }), px::NSRangeException);
+    EXPECT_EQ(raisedName([&] { string->deleteCharacters({ 6, 3 }); }), px::NSRangeException);
     EXPECT_EQ(raisedName([&] { string->insertString(PX_STR("x"), 9); }), px::NSRangeException);
-    EXPECT_EQ(raisedName([&] { string->replaceCharacters({-1, 1}, u"x", 1); }), px::NSRangeException);
+    EXPECT_EQ(raisedName([&] { string->replaceCharacters({ -1, 1 }, u"x", 1); }), px::NSRangeException);
     EXPECT_EQ(raisedName([&] { string->appendString(nullptr); }), px::NSInvalidArgumentException);
     EXPECT_EQ(string->utf8(), "bbbabbab");
 }
@@ -242,7 +254,7 @@ TEST(StringTest, CopiesAndRetainCounts)
         EXPECT_EQ(copy.get(), immutable.get());
         EXPECT_EQ(immutable->retainCount(), 2u);
         EXPECT_EQ(immutable->description().get(), immutable.get());
-        EXPECT_EQ(immutable->substring({0, 6}).get(), immutable.get());
+        EXPECT_EQ(immutable->substring({ 0, 6 }).get(), immutable.get());
     }
     EXPECT_EQ(immutable->retainCount(), 1u);
 
@@ -265,7 +277,7 @@ TEST(StringTest, CopiesAndRetainCounts)
 
 TEST(StringTest, NoCopyStringsNeverTouchTheCallersBuffer)
 {
-    char16_t buffer[] = {u'n', u'o', u'-', u'c', u'o', u'p', u'y'};
+    char16_t buffer[] = { u'n', u'o', u'-', u'c', u'o', u'p', u'y' };
     char16_t pristine[std::size(buffer)];
     std::memcpy(pristine, buffer, sizeof buffer);
     Ref<String> string = String::withCharactersNoCopy(buffer, std::size(buffer));
@@ -274,13 +286,13 @@ TEST(StringTest, NoCopyStringsNeverTouchTheCallersBuffer)
     EXPECT_EQ(string->characters(), buffer);
 
     Ref<String> edited = string->mutableCopy();
-    edited->replaceCharacters({0, 2}, u"NO", 2);
-    edited->deleteCharacters({2, 1});
+    edited->replaceCharacters({ 0, 2 }, u"NO", 2);
+    edited->deleteCharacters({ 2, 1 });
     edited->appendUTF8("!!!");
     edited->setString(PX_STR(""));
     Ref<String> joined = string->stringByAppendingString(PX_STR("+"));
     EXPECT_EQ(joined->utf8(), "no-copy+");
-    EXPECT_EQ(string->substring({3, 4})->utf8(), "copy");
+    EXPECT_EQ(string->substring({ 3, 4 })->utf8(), "copy");
     EXPECT_EQ(raisedName([&] { string->appendUTF8("x"); }), px::NSInvalidArgumentException);
     string = nullptr;
     EXPECT_EQ(std::memcmp(buffer, pristine, sizeof buffer), 0);
@@ -289,27 +301,28 @@ TEST(StringTest, NoCopyStringsNeverTouchTheCallersBuffer)
 TEST(StringTest, NoCopyStringsFreeTheirBufferWithTheDeallocator)
 {
     RecordingAllocator allocator;
-    static const char16_t units[] = {u'a', u'b'};
+    static const char16_t units[] = { u'a', u'b' };
     static const char cString[] = "c-string";
-    static const unsigned char pascal[] = {2, 'p', 's'};
+    static const unsigned char pascal[] = { 2, 'p', 's' };
     {
         Ref<String> a = String::withCharactersNoCopy(units, 2, &allocator);
         Ref<String> b = String::withCStringNoCopy(cString, Encoding::ASCII, &allocator);
         Ref<String> c = String::withPascalStringNoCopy(pascal, Encoding::UTF8, &allocator);
         Ref<String> kept = b->copy();
         a = nullptr;
-        EXPECT_EQ(allocator.freed, std::vector<void*>({const_cast<char16_t*>(units)}));
+        EXPECT_EQ(allocator.freed, std::vector<void*>({ const_cast<char16_t*>(units) }));
     }
     // Locals go in reverse order: the Pascal string's buffer, then the C string's.
-    EXPECT_EQ(allocator.freed, (std::vector<void*>({const_cast<char16_t*>(units), const_cast<unsigned char*>(pascal),
-        const_cast<char*>(cString)})));
+    EXPECT_EQ(allocator.freed,
+        (std::vector<void*>(
+            { const_cast<char16_t*>(units), const_cast<unsigned char*>(pascal), const_cast<char*>(cString) })));
 
     // An empty buffer gives the shared empty string, which cannot keep it:
     // it is freed at once. A failed creation leaves it with the caller.
     allocator.freed.clear();
     static const char emptyCString[] = "";
     EXPECT_EQ(String::withCStringNoCopy(emptyCString, Encoding::UTF8, &allocator).get(), String::empty());
-    EXPECT_EQ(allocator.freed, std::vector<void*>({const_cast<char*>(emptyCString)}));
+    EXPECT_EQ(allocator.freed, std::vector<void*>({ const_cast<char*>(emptyCString) }));
     static const char invalid[] = "\xFF";
     EXPECT_FALSE(String::withCStringNoCopy(invalid, Encoding::UTF8, &allocator));
     EXPECT_EQ(allocator.freed.size(), 1u);
@@ -356,7 +369,7 @@ TEST(StringTest, GetCString)
 TEST(StringTest, DerivedStrings)
 {
     Ref<String> string = String::withUTF8("left|right");
-    EXPECT_EQ(string->substring({5, 5})->utf8(), "right");
+    EXPECT_EQ(string->substring({ 5, 5 })->utf8(), "right");
     EXPECT_EQ(string->substringFromIndex(5)->utf8(), "right");
     EXPECT_EQ(string->substringToIndex(4)->utf8(), "left");
     EXPECT_EQ(string->substringFromIndex(10).get(), String::empty());
@@ -367,7 +380,7 @@ TEST(StringTest, DerivedStrings)
     EXPECT_EQ(raisedName([&] { string->stringByAppendingString(nullptr); }), px::NSInvalidArgumentException);
     // Derived strings of a mutable string are immutable snapshots.
     Ref<String> mutableString = string->mutableCopy();
-    Ref<String> whole = mutableString->substring({0, mutableString->length()});
+    Ref<String> whole = mutableString->substring({ 0, mutableString->length() });
     EXPECT_NE(whole.get(), mutableString.get());
     EXPECT_FALSE(whole->isMutable());
 }

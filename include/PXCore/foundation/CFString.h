@@ -63,8 +63,8 @@ CFTypeID CFStringGetTypeID(void);
 // Null when the input is null, a length is negative, or the bytes are not
 // valid in the encoding.
 CFStringRef CFStringCreateWithCharacters(CFAllocatorRef allocator, const UniChar* characters, CFIndex length);
-CFStringRef CFStringCreateWithPascalString(CFAllocatorRef allocator, const unsigned char* pascalString,
-    CFStringEncoding encoding);
+CFStringRef CFStringCreateWithPascalString(
+    CFAllocatorRef allocator, const unsigned char* pascalString, CFStringEncoding encoding);
 CFStringRef CFStringCreateWithCString(CFAllocatorRef allocator, const char* cString, CFStringEncoding encoding);
 // With `isExternalRepresentation`, a byte-order mark at the start of UTF-16
 // or UTF-32 bytes chooses the byte order.
@@ -76,21 +76,20 @@ CFStringRef CFStringCreateWithBytes(CFAllocatorRef allocator, const uint8_t* byt
 // default allocator, kCFAllocatorNull never to free it. The buffer must stay
 // unchanged while the string lives. When creation fails the buffer stays the
 // caller's.
-CFStringRef CFStringCreateWithCharactersNoCopy(CFAllocatorRef allocator, const UniChar* characters, CFIndex length,
-    CFAllocatorRef contentsDeallocator);
+CFStringRef CFStringCreateWithCharactersNoCopy(
+    CFAllocatorRef allocator, const UniChar* characters, CFIndex length, CFAllocatorRef contentsDeallocator);
 CFStringRef CFStringCreateWithPascalStringNoCopy(CFAllocatorRef allocator, const unsigned char* pascalString,
     CFStringEncoding encoding, CFAllocatorRef contentsDeallocator);
-CFStringRef CFStringCreateWithCStringNoCopy(CFAllocatorRef allocator, const char* cString,
-    CFStringEncoding encoding, CFAllocatorRef contentsDeallocator);
+CFStringRef CFStringCreateWithCStringNoCopy(
+    CFAllocatorRef allocator, const char* cString, CFStringEncoding encoding, CFAllocatorRef contentsDeallocator);
 
 // Null when `range` is not inside the string.
 CFStringRef CFStringCreateWithSubstring(CFAllocatorRef allocator, CFStringRef string, CFRange range);
 // The platform's format conversions (see String.h). `formatOptions` is
 // ignored.
-CFStringRef CFStringCreateWithFormat(CFAllocatorRef allocator, CFDictionaryRef formatOptions, CFStringRef format,
-    ...);
-CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef allocator, CFDictionaryRef formatOptions,
-    CFStringRef format, va_list arguments);
+CFStringRef CFStringCreateWithFormat(CFAllocatorRef allocator, CFDictionaryRef formatOptions, CFStringRef format, ...);
+CFStringRef CFStringCreateWithFormatAndArguments(
+    CFAllocatorRef allocator, CFDictionaryRef formatOptions, CFStringRef format, va_list arguments);
 
 // A new empty mutable string. `maxLength` is a hint (0: no limit); it is not
 // enforced.
@@ -101,11 +100,10 @@ CFStringRef CFStringCreateCopy(CFAllocatorRef allocator, CFStringRef string);
 // The whole string in `encoding`, with a byte-order mark for UTF-16 and
 // UTF-32. `lossByte` stands in for characters the encoding cannot represent;
 // with 0 such a character makes the result null.
-CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef allocator, CFStringRef string,
-    CFStringEncoding encoding, uint8_t lossByte);
+CFDataRef CFStringCreateExternalRepresentation(
+    CFAllocatorRef allocator, CFStringRef string, CFStringEncoding encoding, uint8_t lossByte);
 // The pieces between occurrences of `separator`, empty pieces included.
-CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef allocator, CFStringRef string,
-    CFStringRef separator);
+CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef allocator, CFStringRef string, CFStringRef separator);
 
 // ---- Contents -------------------------------------------------------------------
 CFIndex CFStringGetLength(CFStringRef string);
@@ -131,13 +129,13 @@ CFIndex CFStringGetBytes(CFStringRef string, CFRange range, CFStringEncoding enc
 CFComparisonResult CFStringCompare(CFStringRef string1, CFStringRef string2, CFStringCompareFlags options);
 // Compares the characters of `range` in string1 with string2; kCFCompareEqualTo
 // for a range outside string1.
-CFComparisonResult CFStringCompareWithOptions(CFStringRef string1, CFStringRef string2, CFRange range,
-    CFStringCompareFlags options);
+CFComparisonResult CFStringCompareWithOptions(
+    CFStringRef string1, CFStringRef string2, CFRange range, CFStringCompareFlags options);
 // {kCFNotFound, 0} when absent.
 CFRange CFStringFind(CFStringRef string, CFStringRef stringToFind, CFStringCompareFlags options);
 // True when found within `range`; `result` (may be null) gets the match.
-Boolean CFStringFindWithOptions(CFStringRef string, CFStringRef stringToFind, CFRange range,
-    CFStringCompareFlags options, CFRange* result);
+Boolean CFStringFindWithOptions(
+    CFStringRef string, CFStringRef stringToFind, CFRange range, CFStringCompareFlags options, CFRange* result);
 Boolean CFStringHasPrefix(CFStringRef string, CFStringRef prefix);
 Boolean CFStringHasSuffix(CFStringRef string, CFStringRef suffix);
 
@@ -145,8 +143,8 @@ Boolean CFStringHasSuffix(CFStringRef string, CFStringRef suffix);
 void CFStringAppend(CFMutableStringRef string, CFStringRef appended);
 void CFStringAppendCharacters(CFMutableStringRef string, const UniChar* characters, CFIndex length);
 // Bytes that are not valid in the encoding append nothing.
-void CFStringAppendPascalString(CFMutableStringRef string, const unsigned char* pascalString,
-    CFStringEncoding encoding);
+void CFStringAppendPascalString(
+    CFMutableStringRef string, const unsigned char* pascalString, CFStringEncoding encoding);
 void CFStringAppendCString(CFMutableStringRef string, const char* cString, CFStringEncoding encoding);
 void CFStringAppendFormat(CFMutableStringRef string, CFDictionaryRef formatOptions, CFStringRef format, ...);
 void CFStringInsert(CFMutableStringRef string, CFIndex index, CFStringRef inserted);
