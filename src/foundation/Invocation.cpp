@@ -54,9 +54,8 @@ bool Invocation::invoke() const
 {
     if (!m_target)
         return false;
-    const void* arguments[Selector::MaxExplicitArguments] = {m_arguments[0], m_arguments[1]};
+    const void* arguments[Selector::MaxExplicitArguments] = { m_arguments[0], m_arguments[1] };
     return m_selector.adapter()->call(m_target, arguments);
 }
-
 
 } // namespace px

@@ -12,8 +12,8 @@ void Lock::lock()
 {
     std::thread::id self = std::this_thread::get_id();
     if (m_holder.load(std::memory_order_relaxed) == self)
-        Exception::raise(NSInternalInconsistencyException, "-[Lock lock]: deadlock: the calling thread already holds %p",
-            static_cast<const void*>(this));
+        Exception::raise(NSInternalInconsistencyException,
+            "-[Lock lock]: deadlock: the calling thread already holds %p", static_cast<const void*>(this));
     m_mutex.lock();
     m_holder.store(self, std::memory_order_relaxed);
 }

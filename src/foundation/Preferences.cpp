@@ -88,8 +88,8 @@ PreferenceStore& store()
 
 Domain domainNamed(CFStringRef applicationID, CFStringRef userName, CFStringRef hostName)
 {
-    return {std::u16string(applicationID->view()), std::u16string(userName->view()),
-        std::u16string(hostName->view())};
+    return { std::u16string(applicationID->view()), std::u16string(userName->view()),
+        std::u16string(hostName->view()) };
 }
 
 CFPropertyListRef copyResult(Ref<Object> value) { return value.leakRef(); }
@@ -99,8 +99,8 @@ CFPropertyListRef copyResult(Ref<Object> value) { return value.leakRef(); }
 
 extern "C" {
 
-void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID, CFStringRef userName,
-    CFStringRef hostName)
+void CFPreferencesSetValue(
+    CFStringRef key, CFPropertyListRef value, CFStringRef applicationID, CFStringRef userName, CFStringRef hostName)
 {
     if (!key || !applicationID || !userName || !hostName)
         return;
@@ -113,8 +113,8 @@ void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef
     }
 }
 
-CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID, CFStringRef userName,
-    CFStringRef hostName)
+CFPropertyListRef CFPreferencesCopyValue(
+    CFStringRef key, CFStringRef applicationID, CFStringRef userName, CFStringRef hostName)
 {
     if (!key || !applicationID || !userName || !hostName)
         return nullptr;
@@ -134,9 +134,9 @@ CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applica
 {
     if (!key || !applicationID)
         return nullptr;
-    const CFStringRef users[] = {kCFPreferencesCurrentUser, kCFPreferencesAnyUser};
-    const CFStringRef applications[] = {applicationID, kCFPreferencesAnyApplication};
-    const CFStringRef hosts[] = {kCFPreferencesCurrentHost, kCFPreferencesAnyHost};
+    const CFStringRef users[] = { kCFPreferencesCurrentUser, kCFPreferencesAnyUser };
+    const CFStringRef applications[] = { applicationID, kCFPreferencesAnyApplication };
+    const CFStringRef hosts[] = { kCFPreferencesCurrentHost, kCFPreferencesAnyHost };
     for (CFStringRef user : users) {
         for (CFStringRef application : applications) {
             for (CFStringRef host : hosts) {

@@ -193,9 +193,8 @@ Ref<String> Thread::description() const
 {
     Ref<String> base = Object::description();
     Ref<String> threadName = name();
-    return String::withFormat("%@{number = %d, name = %@%s}", base.get(), static_cast<int>(m_systemThreadID),
+    return String::withFormat("%@{tid = %d, name = %@%s}", base.get(), static_cast<int>(m_systemThreadID),
         threadName.get(), m_isMain ? ", main" : "");
 }
-
 
 } // namespace px

@@ -87,5 +87,4 @@ void ValueTransformer::setValueTransformer(ValueTransformer* transformer, const 
     registry().set(name->view(), transformer);
 }
 
-
 } // namespace px

@@ -46,7 +46,7 @@ public:
     int m_lastNumber = 0;
 };
 
-class DerivedRecorder : public Recorder {};
+class DerivedRecorder : public Recorder { };
 
 // Has a member of the same name as Recorder's, but is not a Recorder: a
 // selector made from Recorder::ping must not reach it.
@@ -70,11 +70,11 @@ TEST(SelectorTest, CountsArgumentsAsThePlatformDoes)
         Selector selector;
         unsigned expected;
     } cases[] = {
-        {"no argument", pingSelector, 2},
-        {"no argument, const member", answerSelector, 2},
-        {"one argument", takeSelector, 3},
-        {"two arguments", takeTwoSelector, 4},
-        {"null selector", Selector(), 0},
+        { "no argument", pingSelector, 2 },
+        { "no argument, const member", answerSelector, 2 },
+        { "one argument", takeSelector, 3 },
+        { "two arguments", takeTwoSelector, 4 },
+        { "null selector", Selector(), 0 },
     };
     for (const CountCase& row : cases) {
         EXPECT_EQ(row.selector.numberOfArguments(), row.expected) << row.name;
@@ -127,7 +127,7 @@ TEST(InvocationTest, InvokesTheMemberWithTheArgumentsSet)
     Ref<Invocation> constMember = Invocation::invocationWithTarget(target.get(), answerSelector);
     EXPECT_TRUE(constMember->invoke());
 
-    EXPECT_EQ(target->m_calls, (std::vector<std::string> {"ping", "take", "takeObjectAndNumber", "answer"}));
+    EXPECT_EQ(target->m_calls, (std::vector<std::string> { "ping", "take", "takeObjectAndNumber", "answer" }));
 }
 
 TEST(InvocationTest, UnsetArgumentsAreZeroAndCanBeReset)
@@ -158,7 +158,7 @@ TEST(InvocationTest, TargetWithoutTheMemberIsNeverCalled)
     invocation->setTarget(recorder.get());
     EXPECT_EQ(invocation->target(), recorder.get());
     EXPECT_TRUE(invocation->invoke());
-    EXPECT_EQ(recorder->m_calls, std::vector<std::string> {"ping"});
+    EXPECT_EQ(recorder->m_calls, std::vector<std::string> { "ping" });
 }
 
 TEST(InvocationTest, RefusesArgumentsAtIndexesTheMemberDoesNotHave)
@@ -173,10 +173,10 @@ TEST(InvocationTest, RefusesArgumentsAtIndexesTheMemberDoesNotHave)
         Invocation* invocation;
         unsigned index;
     } cases[] = {
-        {"receiver slot", one.get(), 0},
-        {"selector slot", one.get(), 1},
-        {"past the one argument", one.get(), 3},
-        {"no arguments at all", none.get(), 2},
+        { "receiver slot", one.get(), 0 },
+        { "selector slot", one.get(), 1 },
+        { "past the one argument", one.get(), 3 },
+        { "no arguments at all", none.get(), 2 },
     };
     for (const IndexCase& row : cases) {
         EXPECT_FALSE(row.invocation->setArgument(target.get(), row.index)) << row.name;

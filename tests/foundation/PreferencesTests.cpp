@@ -30,12 +30,12 @@ TEST(PreferencesTest, ConstantsCarryTheirOwnNames)
         CFStringRef constant;
         const char* text;
     } cases[] = {
-        {kCFPreferencesAnyApplication, "kCFPreferencesAnyApplication"},
-        {kCFPreferencesCurrentApplication, "kCFPreferencesCurrentApplication"},
-        {kCFPreferencesAnyHost, "kCFPreferencesAnyHost"},
-        {kCFPreferencesCurrentHost, "kCFPreferencesCurrentHost"},
-        {kCFPreferencesAnyUser, "kCFPreferencesAnyUser"},
-        {kCFPreferencesCurrentUser, "kCFPreferencesCurrentUser"},
+        { kCFPreferencesAnyApplication, "kCFPreferencesAnyApplication" },
+        { kCFPreferencesCurrentApplication, "kCFPreferencesCurrentApplication" },
+        { kCFPreferencesAnyHost, "kCFPreferencesAnyHost" },
+        { kCFPreferencesCurrentHost, "kCFPreferencesCurrentHost" },
+        { kCFPreferencesAnyUser, "kCFPreferencesAnyUser" },
+        { kCFPreferencesCurrentUser, "kCFPreferencesCurrentUser" },
     };
     for (const ConstantCase& row : cases) {
         ASSERT_TRUE(row.constant) << row.text;
@@ -47,33 +47,33 @@ TEST(PreferencesTest, ConstantsCarryTheirOwnNames)
 TEST(PreferencesTest, ValueIsSetAndCopiedInExactlyItsDomain)
 {
     Ref<String> name = key("exact");
-    CFPreferencesSetValue(name.get(), CFSTR("value"), CFSTR("com.example.app"), kCFPreferencesAnyUser,
-        kCFPreferencesAnyHost);
-    EXPECT_EQ(copiedText(CFPreferencesCopyValue(name.get(), CFSTR("com.example.app"), kCFPreferencesAnyUser,
-                  kCFPreferencesAnyHost)),
+    CFPreferencesSetValue(
+        name.get(), CFSTR("value"), CFSTR("com.example.app"), kCFPreferencesAnyUser, kCFPreferencesAnyHost);
+    EXPECT_EQ(copiedText(CFPreferencesCopyValue(
+                  name.get(), CFSTR("com.example.app"), kCFPreferencesAnyUser, kCFPreferencesAnyHost)),
         "value");
     // Domains are told apart by each of their three names.
-    EXPECT_EQ(CFPreferencesCopyValue(name.get(), CFSTR("com.example.other"), kCFPreferencesAnyUser,
-                  kCFPreferencesAnyHost),
+    EXPECT_EQ(
+        CFPreferencesCopyValue(name.get(), CFSTR("com.example.other"), kCFPreferencesAnyUser, kCFPreferencesAnyHost),
         nullptr);
-    EXPECT_EQ(CFPreferencesCopyValue(name.get(), CFSTR("com.example.app"), kCFPreferencesCurrentUser,
-                  kCFPreferencesAnyHost),
+    EXPECT_EQ(
+        CFPreferencesCopyValue(name.get(), CFSTR("com.example.app"), kCFPreferencesCurrentUser, kCFPreferencesAnyHost),
         nullptr);
-    EXPECT_EQ(CFPreferencesCopyValue(name.get(), CFSTR("com.example.app"), kCFPreferencesAnyUser,
-                  kCFPreferencesCurrentHost),
+    EXPECT_EQ(
+        CFPreferencesCopyValue(name.get(), CFSTR("com.example.app"), kCFPreferencesAnyUser, kCFPreferencesCurrentHost),
         nullptr);
 
     // A null value removes the key.
     CFPreferencesSetValue(name.get(), nullptr, CFSTR("com.example.app"), kCFPreferencesAnyUser, kCFPreferencesAnyHost);
-    EXPECT_EQ(CFPreferencesCopyValue(name.get(), CFSTR("com.example.app"), kCFPreferencesAnyUser,
-                  kCFPreferencesAnyHost),
+    EXPECT_EQ(
+        CFPreferencesCopyValue(name.get(), CFSTR("com.example.app"), kCFPreferencesAnyUser, kCFPreferencesAnyHost),
         nullptr);
 }
 
 TEST(PreferencesTest, CopyGivesTheCallerAReference)
 {
     Ref<String> name = key("ownership");
-    Ref<px::Array> value = px::Array::arrayWithObjects({PX_STR("en-US")});
+    Ref<px::Array> value = px::Array::arrayWithObjects({ PX_STR("en-US") });
     CFPreferencesSetAppValue(name.get(), value.get(), CFSTR("com.example.ownership"));
     // Held by the caller and by the store.
     EXPECT_EQ(value->retainCount(), 2u);
@@ -106,39 +106,39 @@ TEST(PreferencesTest, AppValueIsSearchedFromTheMostSpecificDomain)
         CFStringRef host;
     };
     const CFStringRef app = CFSTR("com.example.search");
-    const Domain appUserHost {"app/user/host", app, kCFPreferencesCurrentUser, kCFPreferencesCurrentHost};
-    const Domain appUserAnyHost {"app/user/anyhost", app, kCFPreferencesCurrentUser, kCFPreferencesAnyHost};
-    const Domain anyAppUserHost {"anyapp/user/host", kCFPreferencesAnyApplication, kCFPreferencesCurrentUser,
-        kCFPreferencesCurrentHost};
-    const Domain anyAppUserAnyHost {"anyapp/user/anyhost", kCFPreferencesAnyApplication, kCFPreferencesCurrentUser,
-        kCFPreferencesAnyHost};
-    const Domain appAnyUserHost {"app/anyuser/host", app, kCFPreferencesAnyUser, kCFPreferencesCurrentHost};
-    const Domain appAnyUserAnyHost {"app/anyuser/anyhost", app, kCFPreferencesAnyUser, kCFPreferencesAnyHost};
-    const Domain anyAppAnyUserAnyHost {"anyapp/anyuser/anyhost", kCFPreferencesAnyApplication,
-        kCFPreferencesAnyUser, kCFPreferencesAnyHost};
-    const Domain otherApp {"otherapp/user/anyhost", CFSTR("com.example.other"), kCFPreferencesCurrentUser,
-        kCFPreferencesAnyHost};
+    const Domain appUserHost { "app/user/host", app, kCFPreferencesCurrentUser, kCFPreferencesCurrentHost };
+    const Domain appUserAnyHost { "app/user/anyhost", app, kCFPreferencesCurrentUser, kCFPreferencesAnyHost };
+    const Domain anyAppUserHost { "anyapp/user/host", kCFPreferencesAnyApplication, kCFPreferencesCurrentUser,
+        kCFPreferencesCurrentHost };
+    const Domain anyAppUserAnyHost { "anyapp/user/anyhost", kCFPreferencesAnyApplication, kCFPreferencesCurrentUser,
+        kCFPreferencesAnyHost };
+    const Domain appAnyUserHost { "app/anyuser/host", app, kCFPreferencesAnyUser, kCFPreferencesCurrentHost };
+    const Domain appAnyUserAnyHost { "app/anyuser/anyhost", app, kCFPreferencesAnyUser, kCFPreferencesAnyHost };
+    const Domain anyAppAnyUserAnyHost { "anyapp/anyuser/anyhost", kCFPreferencesAnyApplication, kCFPreferencesAnyUser,
+        kCFPreferencesAnyHost };
+    const Domain otherApp { "otherapp/user/anyhost", CFSTR("com.example.other"), kCFPreferencesCurrentUser,
+        kCFPreferencesAnyHost };
 
     struct SearchCase {
         const char* name;
         std::vector<Domain> setIn;
         const char* expected; // the label of the winning domain, "" for none
     } cases[] = {
-        {"host before any host", {appUserAnyHost, appUserHost}, "app/user/host"},
-        {"application before any application", {anyAppUserHost, appUserAnyHost}, "app/user/anyhost"},
-        {"current user before any user", {appAnyUserHost, anyAppUserAnyHost}, "anyapp/user/anyhost"},
-        {"any user when the current user has none", {appAnyUserAnyHost, anyAppAnyUserAnyHost},
-            "app/anyuser/anyhost"},
-        {"any user and any host alone, as a language choice is stored", {appAnyUserAnyHost}, "app/anyuser/anyhost"},
-        {"global domain as the last resort", {anyAppAnyUserAnyHost}, "anyapp/anyuser/anyhost"},
-        {"another application's value is not seen", {otherApp}, ""},
-        {"nothing set", {}, ""},
+        { "host before any host", { appUserAnyHost, appUserHost }, "app/user/host" },
+        { "application before any application", { anyAppUserHost, appUserAnyHost }, "app/user/anyhost" },
+        { "current user before any user", { appAnyUserHost, anyAppUserAnyHost }, "anyapp/user/anyhost" },
+        { "any user when the current user has none", { appAnyUserAnyHost, anyAppAnyUserAnyHost },
+            "app/anyuser/anyhost" },
+        { "any user and any host alone, as a language choice is stored", { appAnyUserAnyHost }, "app/anyuser/anyhost" },
+        { "global domain as the last resort", { anyAppAnyUserAnyHost }, "anyapp/anyuser/anyhost" },
+        { "another application's value is not seen", { otherApp }, "" },
+        { "nothing set", {}, "" },
     };
     for (const SearchCase& row : cases) {
         Ref<String> name = key(std::string("search.") + row.name);
         for (const Domain& domain : row.setIn) {
-            CFPreferencesSetValue(name.get(), String::withUTF8(domain.label).get(), domain.application, domain.user,
-                domain.host);
+            CFPreferencesSetValue(
+                name.get(), String::withUTF8(domain.label).get(), domain.application, domain.user, domain.host);
         }
         EXPECT_EQ(copiedText(CFPreferencesCopyAppValue(name.get(), app)), row.expected) << row.name;
     }
@@ -148,8 +148,8 @@ TEST(PreferencesTest, SetAppValueWritesTheCurrentUserAndAnyHost)
 {
     Ref<String> name = key("set app value");
     CFPreferencesSetAppValue(name.get(), CFSTR("stored"), CFSTR("com.example.setapp"));
-    EXPECT_EQ(copiedText(CFPreferencesCopyValue(name.get(), CFSTR("com.example.setapp"), kCFPreferencesCurrentUser,
-                  kCFPreferencesAnyHost)),
+    EXPECT_EQ(copiedText(CFPreferencesCopyValue(
+                  name.get(), CFSTR("com.example.setapp"), kCFPreferencesCurrentUser, kCFPreferencesAnyHost)),
         "stored");
     EXPECT_TRUE(CFPreferencesAppSynchronize(CFSTR("com.example.setapp")));
 }
@@ -157,8 +157,8 @@ TEST(PreferencesTest, SetAppValueWritesTheCurrentUserAndAnyHost)
 TEST(PreferencesTest, NullNamesAndKeysDoNothing)
 {
     Ref<String> name = key("null arguments");
-    CFPreferencesSetValue(nullptr, CFSTR("v"), kCFPreferencesCurrentApplication, kCFPreferencesAnyUser,
-        kCFPreferencesAnyHost);
+    CFPreferencesSetValue(
+        nullptr, CFSTR("v"), kCFPreferencesCurrentApplication, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
     CFPreferencesSetValue(name.get(), CFSTR("v"), nullptr, kCFPreferencesAnyUser, kCFPreferencesAnyHost);
     CFPreferencesSetValue(name.get(), CFSTR("v"), kCFPreferencesCurrentApplication, nullptr, kCFPreferencesAnyHost);
     CFPreferencesSetValue(name.get(), CFSTR("v"), kCFPreferencesCurrentApplication, kCFPreferencesAnyUser, nullptr);
@@ -166,8 +166,8 @@ TEST(PreferencesTest, NullNamesAndKeysDoNothing)
     EXPECT_EQ(CFPreferencesCopyAppValue(name.get(), kCFPreferencesCurrentApplication), nullptr);
     EXPECT_EQ(CFPreferencesCopyAppValue(nullptr, kCFPreferencesCurrentApplication), nullptr);
     EXPECT_EQ(CFPreferencesCopyAppValue(name.get(), nullptr), nullptr);
-    EXPECT_EQ(CFPreferencesCopyValue(name.get(), kCFPreferencesCurrentApplication, nullptr, kCFPreferencesAnyHost),
-        nullptr);
+    EXPECT_EQ(
+        CFPreferencesCopyValue(name.get(), kCFPreferencesCurrentApplication, nullptr, kCFPreferencesAnyHost), nullptr);
     EXPECT_FALSE(CFPreferencesAppSynchronize(nullptr));
 }
 
@@ -186,8 +186,8 @@ TEST(PreferencesTest, ManyThreadsSetAndCopyAtOnce)
                 CFPreferencesSetAppValue(shared.get(), value.get(), kCFPreferencesCurrentApplication);
                 EXPECT_EQ(copiedText(CFPreferencesCopyAppValue(own.get(), kCFPreferencesCurrentApplication)),
                     std::to_string(round));
-                EXPECT_FALSE(copiedText(CFPreferencesCopyAppValue(shared.get(), kCFPreferencesCurrentApplication))
-                        .empty());
+                EXPECT_FALSE(
+                    copiedText(CFPreferencesCopyAppValue(shared.get(), kCFPreferencesCurrentApplication)).empty());
             }
         });
     }

@@ -140,9 +140,9 @@ TEST(ProcessInfoTest, ReportsTheArgumentsAndEnvironmentTheProcessStartedWith)
     // argv[0] is a queue name, as the print system starts its filters; the
     // process is still named after its executable. "caf\xe9" is Latin 1, not
     // UTF-8, and reads as "café".
-    const std::vector<std::string> arguments = {"print-queue", filter, "job title with spaces", "", "caf\xe9"};
-    const std::vector<std::string> argumentLines = {"arg=print-queue", "arg=" + filter,
-        "arg=job title with spaces", "arg=", "arg=caf\u00e9"};
+    const std::vector<std::string> arguments = { "print-queue", filter, "job title with spaces", "", "caf\xe9" };
+    const std::vector<std::string> argumentLines
+        = { "arg=print-queue", "arg=" + filter, "arg=job title with spaces", "arg=", "arg=caf\u00e9" };
 
     struct EnvironmentCase {
         const char* name;
@@ -150,22 +150,22 @@ TEST(ProcessInfoTest, ReportsTheArgumentsAndEnvironmentTheProcessStartedWith)
         std::vector<std::string> expectedVariables; // sorted
         std::string expectedHome;
     } cases[] = {
-        {"HOME set, with awkward entries",
-            {child, "HOME=/home/elsewhere", "EMPTY=", "WITH_EQUALS=a=b", "DUP=first", "DUP=second", "NOEQUALS",
-                "LATIN=caf\xe9"},
-            {"env=DUP=first", "env=EMPTY=", "env=HOME=/home/elsewhere", "env=LATIN=caf\u00e9",
-                "env=" + child, "env=WITH_EQUALS=a=b"},
-            "/home/elsewhere"},
-        {"no HOME", {child}, {"env=" + child}, passwordDatabaseHome()},
-        {"empty HOME", {child, "HOME="}, {"env=HOME=", "env=" + child}, passwordDatabaseHome()},
+        { "HOME set, with awkward entries",
+            { child, "HOME=/home/elsewhere", "EMPTY=", "WITH_EQUALS=a=b", "DUP=first", "DUP=second", "NOEQUALS",
+                "LATIN=caf\xe9" },
+            { "env=DUP=first", "env=EMPTY=", "env=HOME=/home/elsewhere", "env=LATIN=caf\u00e9", "env=" + child,
+                "env=WITH_EQUALS=a=b" },
+            "/home/elsewhere" },
+        { "no HOME", { child }, { "env=" + child }, passwordDatabaseHome() },
+        { "empty HOME", { child, "HOME=" }, { "env=HOME=", "env=" + child }, passwordDatabaseHome() },
     };
     for (const EnvironmentCase& row : cases) {
         SCOPED_TRACE(row.name);
         ChildRun run = runChild(arguments, row.environment);
         ASSERT_GT(run.pid, 0);
         ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "child status " << run.status;
-        std::vector<std::string> expected = {"name=" + executableName, "path=" + executable,
-            "pid=" + std::to_string(run.pid), "home=" + row.expectedHome};
+        std::vector<std::string> expected = { "name=" + executableName, "path=" + executable,
+            "pid=" + std::to_string(run.pid), "home=" + row.expectedHome };
         expected.insert(expected.end(), argumentLines.begin(), argumentLines.end());
         expected.insert(expected.end(), row.expectedVariables.begin(), row.expectedVariables.end());
         EXPECT_EQ(run.lines, expected);

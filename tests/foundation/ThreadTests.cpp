@@ -21,7 +21,10 @@ using px::Thread;
 // Flips a flag when it goes, to show when a thread dictionary lets go of it.
 class DestructionFlag : public px::Object {
 public:
-    explicit DestructionFlag(std::atomic<bool>& destroyed) : m_destroyed(destroyed) {}
+    explicit DestructionFlag(std::atomic<bool>& destroyed)
+        : m_destroyed(destroyed)
+    {
+    }
     ~DestructionFlag() override { m_destroyed = true; }
 
 private:
@@ -42,8 +45,8 @@ public:
     {
         Thread* current = Thread::currentThread();
         m_seenThread = current;
-        current->threadDictionary()->setObject(px::make<DestructionFlag>(m_laterObjectDestroyed).get(),
-            PX_STR("stored while the thread ends"));
+        current->threadDictionary()->setObject(
+            px::make<DestructionFlag>(m_laterObjectDestroyed).get(), PX_STR("stored while the thread ends"));
     }
 
 private:
@@ -71,8 +74,8 @@ void runOnPthread(const std::function<void()>& body)
 }
 
 const ThreadStarter threadStarters[] = {
-    {"std::thread", runOnStdThread},
-    {"pthread_create", runOnPthread},
+    { "std::thread", runOnStdThread },
+    { "pthread_create", runOnPthread },
 };
 
 TEST(ThreadTest, DictionaryIsReleasedWhenTheThreadEnds)
@@ -202,11 +205,11 @@ TEST(ThreadTest, NamesAreKeptAndGivenToTheSystemThread)
         const char* given;
         const char* systemName;
     } cases[] = {
-        {"short", "worker", "worker"},
-        {"exactly fifteen bytes", "abcdefghijklmno", "abcdefghijklmno"},
-        {"longer than the limit", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmno"},
-        {"two-byte character across the limit", "abcdefghijklmn\u00e9z", "abcdefghijklmn"},
-        {"two-byte character within the limit", "abcdefghijklm\u00e9z", "abcdefghijklm\u00e9"},
+        { "short", "worker", "worker" },
+        { "exactly fifteen bytes", "abcdefghijklmno", "abcdefghijklmno" },
+        { "longer than the limit", "abcdefghijklmnopqrstuvwxyz", "abcdefghijklmno" },
+        { "two-byte character across the limit", "abcdefghijklmn\u00e9z", "abcdefghijklmn" },
+        { "two-byte character within the limit", "abcdefghijklm\u00e9z", "abcdefghijklm\u00e9" },
     };
     for (const NameCase& row : cases) {
         SCOPED_TRACE(row.name);

@@ -18,7 +18,10 @@ using px::ValueTransformer;
 // Makes the upper-case form of a string; nothing from anything else.
 class UppercaseTransformer : public ValueTransformer {
 public:
-    explicit UppercaseTransformer(std::atomic<int>* destructions = nullptr) : m_destructions(destructions) {}
+    explicit UppercaseTransformer(std::atomic<int>* destructions = nullptr)
+        : m_destructions(destructions)
+    {
+    }
     ~UppercaseTransformer() override
     {
         if (m_destructions)

@@ -30,11 +30,11 @@ extern const CFStringRef kCFPreferencesCurrentUser;
 
 // Sets `key` in the one domain (application, user, host); a null value
 // removes it.
-void CFPreferencesSetValue(CFStringRef key, CFPropertyListRef value, CFStringRef applicationID, CFStringRef userName,
-    CFStringRef hostName);
+void CFPreferencesSetValue(
+    CFStringRef key, CFPropertyListRef value, CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
 // The value of `key` in exactly that domain, or null.
-CFPropertyListRef CFPreferencesCopyValue(CFStringRef key, CFStringRef applicationID, CFStringRef userName,
-    CFStringRef hostName);
+CFPropertyListRef CFPreferencesCopyValue(
+    CFStringRef key, CFStringRef applicationID, CFStringRef userName, CFStringRef hostName);
 
 // Sets `key` for the application, the current user and any host; a null
 // value removes it.

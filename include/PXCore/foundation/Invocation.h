@@ -51,12 +51,24 @@ struct SelectorAdapter {
     bool (*storeObject)(unsigned position, Object* object, void* storage);
 };
 
+// Whether a member function's parameter can live in an argument slot: taken
+// by value, trivially copyable and small enough.
+template <typename T>
+inline constexpr bool fitsArgumentSlot = std::conjunction_v<std::negation<std::is_reference<T>>,
+    std::is_trivially_copyable<std::remove_cv_t<T>>, std::bool_constant<sizeof(T) <= maxArgumentSize>>;
+
+template <typename T>
+inline constexpr bool isObjectPointer
+    = std::conjunction_v<std::is_pointer<T>, std::is_base_of<Object, std::remove_cv_t<std::remove_pointer_t<T>>>>;
+
 template <typename Method> struct MethodTraits;
 template <typename C, typename R, typename... A> struct MethodTraits<R (C::*)(A...)> {
     using Class = C;
     using Arguments = std::tuple<A...>;
+    static constexpr bool argumentsFit = (fitsArgumentSlot<A> && ...);
 };
-template <typename C, typename R, typename... A> struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
+template <typename C, typename R, typename... A>
+struct MethodTraits<R (C::*)(A...) const> : MethodTraits<R (C::*)(A...)> {
 };
 template <typename C, typename R, typename... A>
 struct MethodTraits<R (C::*)(A...) noexcept> : MethodTraits<R (C::*)(A...)> {
@@ -64,9 +76,6 @@ struct MethodTraits<R (C::*)(A...) noexcept> : MethodTraits<R (C::*)(A...)> {
 template <typename C, typename R, typename... A>
 struct MethodTraits<R (C::*)(A...) const noexcept> : MethodTraits<R (C::*)(A...)> {
 };
-
-template <typename T>
-inline constexpr bool isObjectPointer = std::is_pointer_v<T> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<T>>>;
 
 template <auto Method> struct SelectorAdapterFor {
     using Traits = MethodTraits<decltype(Method)>;
@@ -77,15 +86,8 @@ template <auto Method> struct SelectorAdapterFor {
 
     static_assert(std::is_base_of_v<Object, Class>, "a selector names a member function of a px::Object class");
     static_assert(count <= maxExplicitArguments, "a selector's member function takes at most two arguments");
-
-    template <size_t... I> static constexpr bool argumentsFit(std::index_sequence<I...>)
-    {
-        return ((!std::is_reference_v<std::tuple_element_t<I, Arguments>>
-                    && std::is_trivially_copyable_v<Argument<I>> && sizeof(Argument<I>) <= maxArgumentSize)
-            && ...);
-    }
-    static_assert(argumentsFit(std::make_index_sequence<count>()),
-        "selector arguments are taken by value, trivially copyable and at most 16 bytes");
+    static_assert(
+        Traits::argumentsFit, "selector arguments are taken by value, trivially copyable and at most 16 bytes");
 
     template <size_t I> static Argument<I> load(const void* bytes)
     {
@@ -94,7 +96,8 @@ template <auto Method> struct SelectorAdapterFor {
         return std::bit_cast<Argument<I>>(raw);
     }
 
-    template <size_t... I> static void callWith(Class* receiver, const void* const* arguments, std::index_sequence<I...>)
+    template <size_t... I>
+    static void callWith(Class* receiver, const void* const* arguments, std::index_sequence<I...>)
     {
         (receiver->*Method)(load<I>(arguments[I])...);
     }
@@ -146,8 +149,8 @@ template <auto Method> struct SelectorAdapterFor {
         return sizes;
     }
 
-    static constexpr SelectorAdapter adapter {
-        static_cast<unsigned>(count), argumentSizes(), &respondsTo, &call, &storeObject};
+    static constexpr SelectorAdapter adapter { static_cast<unsigned>(count), argumentSizes(), &respondsTo, &call,
+        &storeObject };
 };
 
 } // namespace detail
@@ -236,7 +239,6 @@ public:
     // False, and nothing called, when there is no target or it does not
     // implement the selector. Exceptions of the member function pass on.
     bool invoke() const;
-
 
 private:
     explicit Invocation(Object* target, Selector selector);

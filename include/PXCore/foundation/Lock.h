@@ -94,7 +94,11 @@ private:
 // std::mutex).
 template <typename LockType> class PX_SCOPED_CAPABILITY Locker {
 public:
-    explicit Locker(LockType& lock) PX_ACQUIRE(lock) : m_lock(lock) { m_lock.lock(); }
+    explicit Locker(LockType& lock) PX_ACQUIRE(lock)
+        : m_lock(lock)
+    {
+        m_lock.lock();
+    }
     ~Locker() PX_RELEASE() { m_lock.unlock(); }
 
     Locker(const Locker&) = delete;

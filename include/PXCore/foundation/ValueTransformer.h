@@ -50,7 +50,6 @@ public:
     // any earlier one; a null transformer removes the name. A null name does
     // nothing. Registrations last until replaced or until the process ends.
     static void setValueTransformer(ValueTransformer* transformer, const String* name);
-
 };
 
 } // namespace px
