@@ -2,7 +2,9 @@
 // NSProcessInfo), and the system folders the library reads from.
 //
 // The one instance is made on first use and lasts until the process ends.
-// Every operation is safe from any thread. Text from the system (arguments,
+// Every operation is safe from any thread, except that environment() and
+// homeDirectory() read the process environment, which no other thread may
+// change (setenv, putenv) meanwhile. Text from the system (arguments,
 // environment, paths) is read as UTF-8; bytes that are not valid UTF-8 are
 // read as ISO Latin 1, so no entry is ever lost.
 #pragma once
