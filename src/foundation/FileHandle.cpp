@@ -4,36 +4,29 @@
 #include <PXCore/foundation/FileManager.h>
 #include <PXCore/foundation/String.h>
 
+#include "SavedErrno.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
-#include <fcntl.h>
 #include <optional>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/stat.h>
-#include <string>
 #include <unistd.h>
-#include <utility>
 
 static_assert(sizeof(off_t) == sizeof(int64_t), "file offsets must be 64-bit");
 
 namespace px {
 
 namespace {
-
-// Restores errno on scope exit, for clean-up calls on a failure path.
-class ErrnoKeeper {
-public:
-    ErrnoKeeper() : m_saved(errno) {}
-    ~ErrnoKeeper() { errno = m_saved; }
-
-private:
-    int m_saved;
-};
 
 // Keeps SIGPIPE blocked on the calling thread while it lives. A write to a
 // pipe or socket without a reader raises SIGPIPE at the writing thread,
@@ -55,7 +48,7 @@ public:
 
     ~SigpipeGuard()
     {
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
     }
 
@@ -67,7 +60,7 @@ public:
     {
         if (m_wasPending)
             return;
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         timespec noWait {};
         while (sigtimedwait(&m_pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) { }
     }
@@ -82,7 +75,7 @@ private:
 // waited on (errno set).
 bool waitUntilReady(int descriptor, short events)
 {
-    pollfd request {descriptor, events, 0};
+    pollfd request { descriptor, events, 0 };
     for (;;) {
         int result = ::poll(&request, 1, -1);
         if (result < 0) {
@@ -102,7 +95,7 @@ bool waitUntilReady(int descriptor, short events)
 
 bool isReadableNow(int descriptor)
 {
-    pollfd request {descriptor, POLLIN, 0};
+    pollfd request { descriptor, POLLIN, 0 };
     int result;
     do
         result = ::poll(&request, 1, 0);
@@ -265,7 +258,7 @@ FileHandle::~FileHandle()
 {
     int descriptor = m_descriptor.load(std::memory_order_relaxed);
     if (m_closesDescriptor && descriptor >= 0) {
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         ::close(descriptor);
     }
 }

@@ -8,6 +8,8 @@
 #include <PXCore/foundation/Number.h>
 #include <PXCore/foundation/String.h>
 
+#include "SavedErrno.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -43,15 +45,6 @@ String* unknown() { return PX_STR("NSFileTypeUnknown"); }
 namespace {
 
 constexpr mode_t PermissionBits = 07777;
-
-class ErrnoKeeper {
-public:
-    ErrnoKeeper() : m_saved(errno) {}
-    ~ErrnoKeeper() { errno = m_saved; }
-
-private:
-    int m_saved;
-};
 
 // The permissions that `attributes` asks for: nothing when it asks for none,
 // false when the value is no number or outside the permission bits.
@@ -104,7 +97,7 @@ bool writeAndClose(int descriptor, const Data* contents)
         written = handle->writeData(contents);
     }
     if (!written) {
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         ::close(descriptor);
         return false;
     }
@@ -143,14 +136,14 @@ bool writeFileAtomically(const std::string& path, const Data* contents, std::opt
         return false;
 
     auto discard = [&temporaryPath]() {
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         ::unlink(temporaryPath.c_str());
         return false;
     };
     // Set on the descriptor, before the file has its real name, and exactly
     // as asked: fchmod is not subject to the umask.
     if (permissions && ::fchmod(descriptor, *permissions) != 0) {
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         ::close(descriptor);
         return discard();
     }
@@ -191,7 +184,7 @@ bool removeDirectoryContents(int directory)
 {
     DIR* stream = ::fdopendir(directory);
     if (!stream) {
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         ::close(directory);
         return false;
     }
@@ -205,7 +198,7 @@ bool removeDirectoryContents(int directory)
             names.emplace_back(name);
     }
     if (errno != 0) {
-        ErrnoKeeper keeper;
+        SavedErrno savedErrno;
         ::closedir(stream);
         return false;
     }
@@ -231,7 +224,7 @@ bool removeDirectoryContents(int directory)
             break;
         }
     }
-    ErrnoKeeper keeper;
+    SavedErrno savedErrno;
     ::closedir(stream);
     return removed;
 }
@@ -317,8 +310,8 @@ bool FileManager::createFileAtPath(const String* path, const Data* contents, con
     return writeFileAtomically(*fileSystemPath, contents, permissions);
 }
 
-bool FileManager::createDirectoryAtPath(const String* path, bool withIntermediateDirectories,
-    const Dictionary* attributes) const
+bool FileManager::createDirectoryAtPath(
+    const String* path, bool withIntermediateDirectories, const Dictionary* attributes) const
 {
     std::optional<std::string> fileSystemPath = fileSystemRepresentation(path);
     if (!fileSystemPath)

@@ -57,7 +57,7 @@ struct Pipe {
     }
     int reader() const { return ends[0]; }
     int writer() const { return ends[1]; }
-    int ends[2] = {-1, -1};
+    int ends[2] = { -1, -1 };
 };
 
 void writeAllRaw(int descriptor, const std::string& bytes)
@@ -72,7 +72,17 @@ void writeAllRaw(int descriptor, const std::string& bytes)
 
 class FileHandleTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(directory.isValid()); }
+    // Several faults show as a read or write that never returns. The alarm's
+    // default action ends the process, so such a test fails (named as the
+    // last one started) instead of hanging the run.
+    void SetUp() override
+    {
+        ::alarm(WatchdogSeconds);
+        ASSERT_TRUE(directory.isValid());
+    }
+    void TearDown() override { ::alarm(0); }
+
+    static constexpr unsigned WatchdogSeconds = 30;
     filetest::TemporaryDirectory directory;
 };
 
@@ -109,7 +119,7 @@ TEST_F(FileHandleTest, OpeningAtPathGivesAHandleOnlyForAnExistingFile)
     };
     constexpr auto follow = FileHandle::SymbolicLinks::Follow;
     constexpr auto noFollow = FileHandle::SymbolicLinks::DoNotFollow;
-    Prepare nothing = [](const filetest::TemporaryDirectory&) { };
+    Prepare nothing = [](const filetest::TemporaryDirectory&) {};
     Prepare regularFile = [](const filetest::TemporaryDirectory& d) { writeFile(d.path("item"), "contents"); };
     Prepare directory = [](const filetest::TemporaryDirectory& d) { ::mkdir(d.path("item").c_str(), 0755); };
     Prepare linkToFile = [](const filetest::TemporaryDirectory& d) {
@@ -125,24 +135,24 @@ TEST_F(FileHandleTest, OpeningAtPathGivesAHandleOnlyForAnExistingFile)
     };
     Prepare namedPipe = [](const filetest::TemporaryDirectory& d) { ::mkfifo(d.path("item").c_str(), 0600); };
     const Row rows[] = {
-        {"reading a missing file", nothing, Opener::Reading, follow, false, false},
-        {"writing a missing file", nothing, Opener::Writing, follow, false, false},
-        {"updating a missing file", nothing, Opener::Updating, follow, false, false},
-        {"reading a regular file", regularFile, Opener::Reading, follow, true, false},
-        {"writing a regular file", regularFile, Opener::Writing, follow, true, false},
-        {"updating a regular file", regularFile, Opener::Updating, follow, true, false},
-        {"reading a directory", directory, Opener::Reading, follow, false, false},
-        {"writing a directory", directory, Opener::Writing, follow, false, false},
-        {"reading through a link", linkToFile, Opener::Reading, follow, true, false},
-        {"reading a link, not following", linkToFile, Opener::Reading, noFollow, false, false},
-        {"writing a link, not following", linkToFile, Opener::Writing, noFollow, false, false},
-        {"updating a link, not following", linkToFile, Opener::Updating, noFollow, false, false},
-        {"writing through a dangling link", danglingLink, Opener::Writing, follow, false, false},
-        {"reading an unreadable file", unreadableFile, Opener::Reading, follow, false, true},
-        {"writing an unwritable file", unreadableFile, Opener::Writing, follow, false, true},
+        { "reading a missing file", nothing, Opener::Reading, follow, false, false },
+        { "writing a missing file", nothing, Opener::Writing, follow, false, false },
+        { "updating a missing file", nothing, Opener::Updating, follow, false, false },
+        { "reading a regular file", regularFile, Opener::Reading, follow, true, false },
+        { "writing a regular file", regularFile, Opener::Writing, follow, true, false },
+        { "updating a regular file", regularFile, Opener::Updating, follow, true, false },
+        { "reading a directory", directory, Opener::Reading, follow, false, false },
+        { "writing a directory", directory, Opener::Writing, follow, false, false },
+        { "reading through a link", linkToFile, Opener::Reading, follow, true, false },
+        { "reading a link, not following", linkToFile, Opener::Reading, noFollow, false, false },
+        { "writing a link, not following", linkToFile, Opener::Writing, noFollow, false, false },
+        { "updating a link, not following", linkToFile, Opener::Updating, noFollow, false, false },
+        { "writing through a dangling link", danglingLink, Opener::Writing, follow, false, false },
+        { "reading an unreadable file", unreadableFile, Opener::Reading, follow, false, true },
+        { "writing an unwritable file", unreadableFile, Opener::Writing, follow, false, true },
         // A named pipe without a reader would make a plain write-only open
         // wait forever.
-        {"writing a named pipe without a reader", namedPipe, Opener::Writing, follow, false, false},
+        { "writing a named pipe without a reader", namedPipe, Opener::Writing, follow, false, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,9 +185,9 @@ TEST_F(FileHandleTest, OpeningAtPathGivesAHandleOnlyForAnExistingFile)
 
 TEST_F(FileHandleTest, PathsThatNameNothingGiveNoHandle)
 {
-    const char16_t withNul[] = {u'/', u't', u'm', u'p', 0, u'x'};
+    const char16_t withNul[] = { u'/', u't', u'm', u'p', 0, u'x' };
     Ref<String> nulInside = String::withCharacters(withNul, 6);
-    const String* paths[] = {nullptr, String::empty(), nulInside.get()};
+    const String* paths[] = { nullptr, String::empty(), nulInside.get() };
     for (const String* path : paths) {
         EXPECT_FALSE(FileHandle::fileHandleForReadingAtPath(path));
         EXPECT_FALSE(FileHandle::fileHandleForWritingAtPath(path));
@@ -221,9 +231,9 @@ TEST_F(FileHandleTest, AHandleOverADescriptorClosesItOnlyWhenAsked)
         bool expectOpenAfterRelease;
     };
     const Row rows[] = {
-        {"initWithFileDescriptor", [](int d) { return FileHandle::initWithFileDescriptor(d); }, true},
-        {"closeOnDealloc false", [](int d) { return FileHandle::initWithFileDescriptor(d, false); }, true},
-        {"closeOnDealloc true", [](int d) { return FileHandle::initWithFileDescriptor(d, true); }, false},
+        { "initWithFileDescriptor", [](int d) { return FileHandle::initWithFileDescriptor(d); }, true },
+        { "closeOnDealloc false", [](int d) { return FileHandle::initWithFileDescriptor(d, false); }, true },
+        { "closeOnDealloc true", [](int d) { return FileHandle::initWithFileDescriptor(d, true); }, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -353,15 +363,15 @@ TEST_F(FileHandleTest, AvailableDataAnswersWhatIsThereWithoutWaitingForMore)
 TEST_F(FileHandleTest, AReadInterruptedBySignalsCarriesOn)
 {
     // A handler without SA_RESTART makes a blocked read return EINTR.
-    struct sigaction interrupting {};
-    interrupting.sa_handler = [](int) { };
+    struct sigaction interrupting { };
+    interrupting.sa_handler = [](int) {};
     sigemptyset(&interrupting.sa_mask);
-    struct sigaction previous {};
+    struct sigaction previous { };
     ASSERT_EQ(::sigaction(SIGUSR1, &interrupting, &previous), 0);
 
     Pipe pipe;
     Ref<Data> result;
-    std::atomic<bool> started {false};
+    std::atomic<bool> started { false };
     std::thread reader([&] {
         started = true;
         result = FileHandle::initWithFileDescriptor(pipe.reader())->readDataOfLength(6);
@@ -398,10 +408,10 @@ TEST_F(FileHandleTest, AWriteToAPipeWithoutReaderFailsWithoutSigpipe)
 {
     // The default action of SIGPIPE ends the process: if the handle let the
     // signal through, this test would not finish.
-    struct sigaction defaultAction {};
+    struct sigaction defaultAction { };
     defaultAction.sa_handler = SIG_DFL;
     sigemptyset(&defaultAction.sa_mask);
-    struct sigaction previous {};
+    struct sigaction previous { };
     ASSERT_EQ(::sigaction(SIGPIPE, &defaultAction, &previous), 0);
 
     auto expectEpipeAndCleanState = [](int writeEnd, const char* what) {
@@ -483,7 +493,7 @@ TEST_F(FileHandleTest, ALargeWriteToANonBlockingPipeArrivesWholeAndInOrder)
 {
     // 1 MiB into a pipe that holds 64 KiB: the write is partial or refused
     // (EAGAIN) many times while a slow reader drains it.
-    for (bool socket : {false, true}) {
+    for (bool socket : { false, true }) {
         SCOPED_TRACE(socket ? "socketpair" : "pipe");
         int ends[2];
         if (socket)
@@ -578,9 +588,9 @@ TEST_F(FileHandleTest, StandardStreamsAreSharedHandlesThatNeverCloseTheirDescrip
         int descriptor;
     };
     const Row rows[] = {
-        {"standard input", FileHandle::fileHandleWithStandardInput, 0},
-        {"standard output", FileHandle::fileHandleWithStandardOutput, 1},
-        {"standard error", FileHandle::fileHandleWithStandardError, 2},
+        { "standard input", FileHandle::fileHandleWithStandardInput, 0 },
+        { "standard output", FileHandle::fileHandleWithStandardOutput, 1 },
+        { "standard error", FileHandle::fileHandleWithStandardError, 2 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -632,9 +642,9 @@ TEST_F(FileHandleTest, DescriptionsNameTheDescriptor)
         std::string suffix;
     };
     const Row rows[] = {
-        {"over a pipe", overPipe.get(), " { fileDescriptor = " + std::to_string(pipe.writer()) + " }"},
-        {"closed", closed.get(), " { closed }"},
-        {"null device", nullDevice.get(), " { nullDevice }"},
+        { "over a pipe", overPipe.get(), " { fileDescriptor = " + std::to_string(pipe.writer()) + " }" },
+        { "closed", closed.get(), " { closed }" },
+        { "null device", nullDevice.get(), " { nullDevice }" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

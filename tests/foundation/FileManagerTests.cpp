@@ -40,7 +40,7 @@ namespace FileType = px::FileType;
 
 Ref<Dictionary> permissionsAttributes(px::Object* value)
 {
-    return Dictionary::dictionaryWithEntries({{FileAttribute::posixPermissions(), value}});
+    return Dictionary::dictionaryWithEntries({ { FileAttribute::posixPermissions(), value } });
 }
 
 std::vector<std::string> namesIn(const Array* array)
@@ -56,7 +56,10 @@ std::vector<std::string> namesIn(const Array* array)
 // Sets the process's umask for the life of the object.
 class ScopedUmask {
 public:
-    explicit ScopedUmask(mode_t mask) : m_previous(::umask(mask)) {}
+    explicit ScopedUmask(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
     ~ScopedUmask() { ::umask(m_previous); }
 
 private:
@@ -91,20 +94,20 @@ TEST_F(FileManagerTest, ExistenceFollowsLinksAndTellsDirectories)
         bool exists;
         bool isDirectory;
     };
-    const char16_t withNul[] = {u'/', u't', u'm', u'p', 0};
+    const char16_t withNul[] = { u'/', u't', u'm', u'p', 0 };
     const Row rows[] = {
-        {"a file", directory.string("file"), true, false},
-        {"a directory", directory.string("dir"), true, true},
-        {"a directory with a trailing slash", directory.string("dir/"), true, true},
-        {"a link to a file", directory.string("linkToFile"), true, false},
-        {"a link to a directory", directory.string("linkToDir"), true, true},
-        {"a link to nothing", directory.string("dangling"), false, false},
-        {"a named pipe", directory.string("fifo"), true, false},
-        {"a missing item", directory.string("missing"), false, false},
-        {"below a file", directory.string("file/inside"), false, false},
-        {"the empty path", String::empty(), false, false},
-        {"a path with a NUL", String::withCharacters(withNul, 5), false, false},
-        {"no path", nullptr, false, false},
+        { "a file", directory.string("file"), true, false },
+        { "a directory", directory.string("dir"), true, true },
+        { "a directory with a trailing slash", directory.string("dir/"), true, true },
+        { "a link to a file", directory.string("linkToFile"), true, false },
+        { "a link to a directory", directory.string("linkToDir"), true, true },
+        { "a link to nothing", directory.string("dangling"), false, false },
+        { "a named pipe", directory.string("fifo"), true, false },
+        { "a missing item", directory.string("missing"), false, false },
+        { "below a file", directory.string("file/inside"), false, false },
+        { "the empty path", String::empty(), false, false },
+        { "a path with a NUL", String::withCharacters(withNul, 5), false, false },
+        { "no path", nullptr, false, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,7 +141,7 @@ TEST_F(FileManagerTest, CreateFileWritesContentsWithExactPermissions)
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string> {"log", "plain"}));
+    EXPECT_EQ(left, (std::vector<std::string> { "log", "plain" }));
 }
 
 TEST_F(FileManagerTest, CreateFileReplacesAFileAndALinkWithoutFollowingIt)
@@ -169,14 +172,15 @@ TEST_F(FileManagerTest, CreateFileFailsCleanly)
     };
     ASSERT_EQ(::mkdir(directory.path("dir").c_str(), 0755), 0);
     const Row rows[] = {
-        {"a missing parent directory", directory.string("missing/file"), nullptr},
-        {"a directory in the way", directory.string("dir"), nullptr},
-        {"permissions that are not a number", directory.string("a"), permissionsAttributes(String::withUTF8("0644").get())},
-        {"permissions outside the permission bits", directory.string("b"),
-            permissionsAttributes(Number::numberWithInt(010000))},
-        {"negative permissions", directory.string("c"), permissionsAttributes(Number::numberWithInt(-1))},
-        {"no path", nullptr, nullptr},
-        {"the empty path", String::empty(), nullptr},
+        { "a missing parent directory", directory.string("missing/file"), nullptr },
+        { "a directory in the way", directory.string("dir"), nullptr },
+        { "permissions that are not a number", directory.string("a"),
+            permissionsAttributes(String::withUTF8("0644").get()) },
+        { "permissions outside the permission bits", directory.string("b"),
+            permissionsAttributes(Number::numberWithInt(010000)) },
+        { "negative permissions", directory.string("c"), permissionsAttributes(Number::numberWithInt(-1)) },
+        { "no path", nullptr, nullptr },
+        { "the empty path", String::empty(), nullptr },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -185,7 +189,7 @@ TEST_F(FileManagerTest, CreateFileFailsCleanly)
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
         left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, (std::vector<std::string> {"dir"})) << "nothing created, no temporary file left";
+    EXPECT_EQ(left, (std::vector<std::string> { "dir" })) << "nothing created, no temporary file left";
     EXPECT_TRUE(std::filesystem::is_empty(directory.path("dir")));
 }
 
@@ -204,15 +208,15 @@ TEST_F(FileManagerTest, AttributesReportTypeSizeAndPermissions)
         const char* item;
         String* type;
         long long permissions; // -1: not checked (a link's own bits)
-        long long size;        // -1: not checked
+        long long size; // -1: not checked
     };
     const Row rows[] = {
-        {"a regular file", "file", FileType::regular(), 0640, 5},
-        {"a directory", "dir", FileType::directory(), 0750, -1},
+        { "a regular file", "file", FileType::regular(), 0640, 5 },
+        { "a directory", "dir", FileType::directory(), 0750, -1 },
         // The link itself, whose size is the length of its text "file".
-        {"a symbolic link", "link", FileType::symbolicLink(), -1, 4},
-        {"a named pipe", "fifo", FileType::unknown(), 0600, 0},
-        {"a character device", nullptr, FileType::characterSpecial(), -1, -1},
+        { "a symbolic link", "link", FileType::symbolicLink(), -1, 4 },
+        { "a named pipe", "fifo", FileType::unknown(), 0600, 0 },
+        { "a character device", nullptr, FileType::characterSpecial(), -1, -1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -244,28 +248,28 @@ TEST_F(FileManagerTest, SetAttributesChangesPermissionsOfTheItemItself)
     writeFile(directory.path("file"), "x");
     ASSERT_EQ(::chmod(directory.path("file").c_str(), 0600), 0);
     // The logging pattern: made, then opened to everyone, then read back.
-    EXPECT_TRUE(manager->setAttributes(permissionsAttributes(Number::numberWithInt(0777)).get(),
-        directory.string("file").get()));
+    EXPECT_TRUE(manager->setAttributes(
+        permissionsAttributes(Number::numberWithInt(0777)).get(), directory.string("file").get()));
     EXPECT_EQ(permissionsOf(directory.path("file")), 0777u);
     Ref<Dictionary> attributes = manager->attributesOfItemAtPath(directory.string("file").get());
     EXPECT_EQ(static_cast<Number*>(attributes->objectForKey(FileAttribute::posixPermissions()))->intValue(), 0777);
 
     ASSERT_EQ(::mkdir(directory.path("dir").c_str(), 0700), 0);
-    EXPECT_TRUE(manager->setAttributes(permissionsAttributes(Number::numberWithInt(0755)).get(),
-        directory.string("dir").get()));
+    EXPECT_TRUE(manager->setAttributes(
+        permissionsAttributes(Number::numberWithInt(0755)).get(), directory.string("dir").get()));
     EXPECT_EQ(permissionsOf(directory.path("dir")), 0755u);
 
     // A link is refused, and its target keeps its bits.
     ASSERT_EQ(::chmod(directory.path("file").c_str(), 0600), 0);
     ASSERT_EQ(::symlink(directory.path("file").c_str(), directory.path("link").c_str()), 0);
-    EXPECT_FALSE(manager->setAttributes(permissionsAttributes(Number::numberWithInt(0777)).get(),
-        directory.string("link").get()));
+    EXPECT_FALSE(manager->setAttributes(
+        permissionsAttributes(Number::numberWithInt(0777)).get(), directory.string("link").get()));
     EXPECT_EQ(permissionsOf(directory.path("file")), 0600u);
 
-    EXPECT_FALSE(manager->setAttributes(permissionsAttributes(Number::numberWithInt(0644)).get(),
-        directory.string("missing").get()));
-    EXPECT_FALSE(manager->setAttributes(permissionsAttributes(px::Data::data().get()).get(),
-        directory.string("file").get()))
+    EXPECT_FALSE(manager->setAttributes(
+        permissionsAttributes(Number::numberWithInt(0644)).get(), directory.string("missing").get()));
+    EXPECT_FALSE(
+        manager->setAttributes(permissionsAttributes(px::Data::data().get()).get(), directory.string("file").get()))
         << "a value that is no number";
     EXPECT_FALSE(manager->setAttributes(nullptr, directory.string("file").get()));
     EXPECT_EQ(permissionsOf(directory.path("file")), 0600u);
@@ -310,14 +314,14 @@ TEST_F(FileManagerTest, RemoveDeletesFilesLinksAndWholeTreesButNothingOutside)
 
 TEST_F(FileManagerTest, DirectoryContentsAreSortedNamesWithoutDotEntries)
 {
-    for (const char* name : {"b", "a", "C", ".hidden", "a b", "\xc3\xa9t\xc3\xa9"})
+    for (const char* name : { "b", "a", "C", ".hidden", "a b", "\xc3\xa9t\xc3\xa9" })
         writeFile(directory.path(name), "");
     ASSERT_EQ(::mkdir(directory.path("sub").c_str(), 0755), 0);
     Ref<Array> contents = manager->contentsOfDirectoryAtPath(pathString(directory.path()).get());
     ASSERT_TRUE(contents);
     // Byte order of the UTF-8 names: upper case before lower, "é" (0xc3…) last.
     EXPECT_EQ(namesIn(contents.get()),
-        (std::vector<std::string> {".hidden", "C", "a", "a b", "b", "sub", "\xc3\xa9t\xc3\xa9"}));
+        (std::vector<std::string> { ".hidden", "C", "a", "a b", "b", "sub", "\xc3\xa9t\xc3\xa9" }));
 
     EXPECT_TRUE(namesIn(manager->contentsOfDirectoryAtPath(directory.string("sub").get()).get()).empty());
     EXPECT_TRUE(manager->contentsOfDirectoryAtPath(directory.string("sub").get())) << "empty, not null";
@@ -335,7 +339,8 @@ TEST_F(FileManagerTest, CreateDirectoryWithAndWithoutIntermediates)
     EXPECT_TRUE(std::filesystem::is_directory(directory.path("x/y/z")));
     EXPECT_TRUE(manager->createDirectoryAtPath(directory.string("x/y/z").get(), true)) << "existing counts as made";
     EXPECT_FALSE(manager->createDirectoryAtPath(directory.string("x/y/z").get(), false)) << "must not exist";
-    EXPECT_TRUE(manager->createDirectoryAtPath(directory.string("x//y/w/").get(), true)) << "repeated and trailing slashes";
+    EXPECT_TRUE(manager->createDirectoryAtPath(directory.string("x//y/w/").get(), true))
+        << "repeated and trailing slashes";
     EXPECT_TRUE(std::filesystem::is_directory(directory.path("x/y/w")));
 
     writeFile(directory.path("file"), "");
@@ -343,8 +348,8 @@ TEST_F(FileManagerTest, CreateDirectoryWithAndWithoutIntermediates)
     EXPECT_FALSE(manager->createDirectoryAtPath(directory.string("file/sub").get(), true));
 
     ScopedUmask umask(022);
-    EXPECT_TRUE(manager->createDirectoryAtPath(directory.string("shared").get(), false,
-        permissionsAttributes(Number::numberWithInt(0777)).get()));
+    EXPECT_TRUE(manager->createDirectoryAtPath(
+        directory.string("shared").get(), false, permissionsAttributes(Number::numberWithInt(0777)).get()));
     EXPECT_EQ(permissionsOf(directory.path("shared")), 0777u);
 }
 
@@ -360,7 +365,7 @@ TEST_F(FileManagerTest, CurrentDirectoryIsTheProcessWorkingDirectory)
 TEST_F(FileManagerTest, WholeFilesRoundTripAsData)
 {
     const std::string bytes = filetest::patternBytes(3 * 65536 + 5);
-    for (bool atomically : {true, false}) {
+    for (bool atomically : { true, false }) {
         SCOPED_TRACE(atomically ? "atomically" : "in place");
         Ref<String> path = directory.string(atomically ? "atomic" : "inPlace");
         EXPECT_TRUE(px::writeDataToFile(dataOf(bytes).get(), path.get(), atomically));

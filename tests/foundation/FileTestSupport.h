@@ -75,7 +75,10 @@ inline mode_t permissionsOf(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0 ? (status.st_mode & 07777) : static_cast<mode_t>(-1);
 }
 
-inline px::Ref<px::Data> dataOf(std::string_view bytes) { return px::Data::withBytes(bytes.data(), static_cast<px::Index>(bytes.size())); }
+inline px::Ref<px::Data> dataOf(std::string_view bytes)
+{
+    return px::Data::withBytes(bytes.data(), static_cast<px::Index>(bytes.size()));
+}
 
 inline std::string textOf(const px::Data* data)
 {

@@ -50,12 +50,12 @@ TEST(InputStreamTest, ReadsDataInPiecesOfTheBufferSize)
         std::vector<Index> pieces;
     };
     const Row rows[] = {
-        {0, {}},
-        {1, {1}},
-        {1023, {1023}},
-        {1024, {1024}},
-        {1025, {1024, 1}},
-        {3000, {1024, 1024, 952}},
+        { 0, {} },
+        { 1, { 1 } },
+        { 1023, { 1023 } },
+        { 1024, { 1024 } },
+        { 1025, { 1024, 1 } },
+        { 3000, { 1024, 1024, 952 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE("length " + std::to_string(row.length));

@@ -71,12 +71,12 @@ public:
     // way. Descriptors are opened close-on-exec. None of these creates or
     // truncates a file. Opening for writing does not wait for a reader of a
     // named pipe: a pipe without one gives no handle.
-    static Ref<FileHandle> fileHandleForReadingAtPath(const String* path,
-        SymbolicLinks symbolicLinks = SymbolicLinks::Follow);
-    static Ref<FileHandle> fileHandleForWritingAtPath(const String* path,
-        SymbolicLinks symbolicLinks = SymbolicLinks::Follow);
-    static Ref<FileHandle> fileHandleForUpdatingAtPath(const String* path,
-        SymbolicLinks symbolicLinks = SymbolicLinks::Follow);
+    static Ref<FileHandle> fileHandleForReadingAtPath(
+        const String* path, SymbolicLinks symbolicLinks = SymbolicLinks::Follow);
+    static Ref<FileHandle> fileHandleForWritingAtPath(
+        const String* path, SymbolicLinks symbolicLinks = SymbolicLinks::Follow);
+    static Ref<FileHandle> fileHandleForUpdatingAtPath(
+        const String* path, SymbolicLinks symbolicLinks = SymbolicLinks::Follow);
 
     // ---- Over a descriptor --------------------------------------------------------
     // A handle over `fileDescriptor`, which is not checked: the handle exists

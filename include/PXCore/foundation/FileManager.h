@@ -43,13 +43,13 @@ String* modificationDate();
 // Values of FileAttribute::type(), with the platform's texts. Named pipes
 // have no type of their own on the platform and report unknown().
 namespace FileType {
-String* regular();          // "NSFileTypeRegular"
-String* directory();        // "NSFileTypeDirectory"
-String* symbolicLink();     // "NSFileTypeSymbolicLink"
-String* socket();           // "NSFileTypeSocket"
+String* regular(); // "NSFileTypeRegular"
+String* directory(); // "NSFileTypeDirectory"
+String* symbolicLink(); // "NSFileTypeSymbolicLink"
+String* socket(); // "NSFileTypeSocket"
 String* characterSpecial(); // "NSFileTypeCharacterSpecial"
-String* blockSpecial();     // "NSFileTypeBlockSpecial"
-String* unknown();          // "NSFileTypeUnknown"
+String* blockSpecial(); // "NSFileTypeBlockSpecial"
+String* unknown(); // "NSFileTypeUnknown"
 } // namespace FileType
 
 class FileManager : public Object {
@@ -77,15 +77,16 @@ public:
     // a symbolic link at `path` is replaced, not followed. `attributes` (may
     // be null) may hold FileAttribute::posixPermissions(), set exactly (not
     // masked by the umask) on the new file before it is renamed; without it
-    // the file gets 0666 less the umask. Other keys are ignored. False when
-    // the file cannot be written or the permissions value is not a number.
+    // the file gets 0666 less the umask (whatever a replaced file had).
+    // Other keys are ignored. False when the file cannot be written or the
+    // permissions value is not an integer number within 07777.
     bool createFileAtPath(const String* path, const Data* contents, const Dictionary* attributes) const;
     // Makes a directory (mode 0777 less the umask, or the permissions in
     // `attributes`, which may be null). With `withIntermediateDirectories`
     // missing parents are made too and an existing directory counts as
     // success; without it the parent must exist and `path` must not.
-    bool createDirectoryAtPath(const String* path, bool withIntermediateDirectories,
-        const Dictionary* attributes = nullptr) const;
+    bool createDirectoryAtPath(
+        const String* path, bool withIntermediateDirectories, const Dictionary* attributes = nullptr) const;
 
     // ---- Attributes ----------------------------------------------------------------
     // The item's type, size, permissions and modification date, for the item
@@ -93,8 +94,9 @@ public:
     [[nodiscard]] Ref<Dictionary> attributesOfItemAtPath(const String* path) const;
     // Applies FileAttribute::posixPermissions() from `attributes`; other keys
     // are ignored. False for null attributes, a permissions value that is not
-    // a number, a missing item, a symbolic link (whose target is left alone),
-    // or an item whose permissions the process may not change.
+    // an integer number within 07777, a missing item, a symbolic link (whose
+    // target is left alone), or an item whose permissions the process may not
+    // change.
     bool setAttributes(const Dictionary* attributes, const String* path) const;
 
     // ---- Removing ------------------------------------------------------------------
@@ -126,7 +128,7 @@ private:
 // nothing (see above).
 [[nodiscard]] Ref<Data> dataWithContentsOfFile(const String* path);
 // Writes `data` to the file at `path`. Atomically: as createFileAtPath
-// (a temporary file renamed into place; a new file gets 0666 less the umask).
+// (a temporary file renamed into place, with 0666 less the umask).
 // Otherwise the file is opened in place, created when missing (0666 less the
 // umask) and truncated, so a failed write can leave it partly written. False
 // for null data or a failed write.
