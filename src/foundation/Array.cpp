@@ -90,16 +90,13 @@ Ref<Array> Array::copy() const
 Ref<Array> Array::mutableCopy() const
 {
     Ref<Array> array = mutableArrayWithCallBacks(&m_callBacks, count());
-    array->appendArray(this, Range {0, count()});
+    array->appendArray(this, Range { 0, count() });
     return array;
 }
 
 // ---- Objects --------------------------------------------------------------------
 
-Object* Array::objectAtIndex(Index index) const
-{
-    return const_cast<Object*>(objectFromCF(valueAtIndex(index)));
-}
+Object* Array::objectAtIndex(Index index) const { return const_cast<Object*>(objectFromCF(valueAtIndex(index))); }
 
 Object* Array::firstObject() const { return m_values.empty() ? nullptr : objectAtIndex(0); }
 
@@ -107,7 +104,7 @@ Object* Array::lastObject() const { return m_values.empty() ? nullptr : objectAt
 
 Index Array::indexOfObject(const Object* object) const
 {
-    return object ? firstIndexOfValue(Range {0, count()}, object) : NotFound;
+    return object ? firstIndexOfValue(Range { 0, count() }, object) : NotFound;
 }
 
 Index Array::indexOfObjectIdenticalTo(const Object* object) const
@@ -127,7 +124,7 @@ void Array::addObject(Object* object)
 void Array::addObjectsFromArray(const Array* other)
 {
     if (other)
-        appendArray(other, Range {0, other->count()});
+        appendArray(other, Range { 0, other->count() });
 }
 
 void Array::insertObject(Object* object, Index index)
@@ -289,27 +286,27 @@ void Array::insertValueAtIndex(Index index, const void* value)
 {
     raiseIfImmutable();
     checkIndex(index, count());
-    replaceValues(Range {index, 0}, &value, 1);
+    replaceValues(Range { index, 0 }, &value, 1);
 }
 
 void Array::setValueAtIndex(Index index, const void* value)
 {
     raiseIfImmutable();
     checkIndex(index, count());
-    replaceValues(Range {index, index == count() ? 0 : 1}, &value, 1);
+    replaceValues(Range { index, index == count() ? 0 : 1 }, &value, 1);
 }
 
 void Array::removeValueAtIndex(Index index)
 {
     raiseIfImmutable();
     checkIndex(index, count() - 1);
-    replaceValues(Range {index, 1}, nullptr, 0);
+    replaceValues(Range { index, 1 }, nullptr, 0);
 }
 
 void Array::removeAllValues()
 {
     raiseIfImmutable();
-    replaceValues(Range {0, count()}, nullptr, 0);
+    replaceValues(Range { 0, count() }, nullptr, 0);
 }
 
 void Array::replaceValues(Range range, const void* const* newValues, Index newCount)
@@ -342,7 +339,7 @@ void Array::appendArray(const Array* other, Range otherRange)
     // Copied first: `other` may be this array.
     std::vector<const void*> values(other->m_values.begin() + otherRange.location,
         other->m_values.begin() + otherRange.location + otherRange.length);
-    replaceValues(Range {count(), 0}, values.data(), static_cast<Index>(values.size()));
+    replaceValues(Range { count(), 0 }, values.data(), static_cast<Index>(values.size()));
 }
 
 void Array::exchangeValuesAtIndices(Index index1, Index index2)
@@ -359,8 +356,8 @@ void Array::sortValues(Range range, CFComparatorFunction comparator, void* conte
     checkRange(range);
     if (!comparator)
         return;
-    std::vector<const void*> sorted(m_values.begin() + range.location,
-        m_values.begin() + range.location + range.length);
+    std::vector<const void*> sorted(
+        m_values.begin() + range.location, m_values.begin() + range.location + range.length);
     std::stable_sort(sorted.begin(), sorted.end(),
         [&](const void* a, const void* b) { return comparator(a, b, context) == kCFCompareLessThan; });
     std::copy(sorted.begin(), sorted.end(), m_values.begin() + range.location);

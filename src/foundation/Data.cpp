@@ -102,8 +102,8 @@ uint8_t* Data::mutableBytes() { return m_mutable ? m_storage.data() : nullptr; }
 void Data::getBytes(void* buffer, Range range) const
 {
     if (!rangeInside(range, m_length))
-        Exception::raise(NSRangeException, "Data: range {%ld, %ld} outside length %ld", range.location,
-            range.length, m_length);
+        Exception::raise(
+            NSRangeException, "Data: range {%ld, %ld} outside length %ld", range.location, range.length, m_length);
     checkBytes(buffer, range.length);
     if (range.length > 0)
         std::memcpy(buffer, m_bytes + range.location, static_cast<size_t>(range.length));
@@ -118,10 +118,7 @@ bool Data::isEqualToData(const Data* other) const
     return other->m_length == m_length && (m_length == 0 || !std::memcmp(m_bytes, other->m_bytes, m_length));
 }
 
-void Data::appendBytes(const void* bytes, Index length)
-{
-    replaceBytes(Range {m_length, 0}, bytes, length);
-}
+void Data::appendBytes(const void* bytes, Index length) { replaceBytes(Range { m_length, 0 }, bytes, length); }
 
 void Data::appendData(const Data* other)
 {
@@ -150,8 +147,8 @@ void Data::replaceBytes(Range range, const void* bytes, Index length)
     raiseIfImmutable();
     checkBytes(bytes, length);
     if (!rangeInside(range, m_length))
-        Exception::raise(NSRangeException, "Data: range {%ld, %ld} outside length %ld", range.location,
-            range.length, m_length);
+        Exception::raise(
+            NSRangeException, "Data: range {%ld, %ld} outside length %ld", range.location, range.length, m_length);
     // The new bytes may lie inside this data: copy them out before the
     // storage moves.
     const uint8_t* source = static_cast<const uint8_t*>(bytes);
@@ -244,8 +241,8 @@ CFDataRef CFDataCreate(CFAllocatorRef, const uint8_t* bytes, CFIndex length)
     return px::Data::withBytes(bytes, length).leakRef();
 }
 
-CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef, const uint8_t* bytes, CFIndex length,
-    CFAllocatorRef bytesDeallocator)
+CFDataRef CFDataCreateWithBytesNoCopy(
+    CFAllocatorRef, const uint8_t* bytes, CFIndex length, CFAllocatorRef bytesDeallocator)
 {
     if (length < 0 || (!bytes && length > 0))
         return nullptr;

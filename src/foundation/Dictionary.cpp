@@ -56,10 +56,10 @@ const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
 
 namespace px {
 
-Dictionary::Dictionary(bool isMutable, const CFDictionaryKeyCallBacks* keyCallBacks,
-    const CFDictionaryValueCallBacks* valueCallBacks)
-    : m_table(std::make_unique<HashTable>(keyCallBacks ? keyCallBacks->hash : nullptr,
-          keyCallBacks ? keyCallBacks->equal : nullptr))
+Dictionary::Dictionary(
+    bool isMutable, const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks)
+    : m_table(std::make_unique<HashTable>(
+        keyCallBacks ? keyCallBacks->hash : nullptr, keyCallBacks ? keyCallBacks->equal : nullptr))
     , m_keyCallBacks(keyCallBacks ? *keyCallBacks : CFDictionaryKeyCallBacks {})
     , m_valueCallBacks(valueCallBacks ? *valueCallBacks : CFDictionaryValueCallBacks {})
     , m_mutable(isMutable)
@@ -95,8 +95,8 @@ Ref<Dictionary> Dictionary::dictionaryWithDictionary(const Dictionary* other)
 
 Ref<Dictionary> Dictionary::mutableDictionary(Index capacity)
 {
-    return mutableDictionaryWithCallBacks(&kCFCopyStringDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks,
-        capacity);
+    return mutableDictionaryWithCallBacks(
+        &kCFCopyStringDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks, capacity);
 }
 
 Ref<Dictionary> Dictionary::dictionaryWithValues(const void* const* keys, const void* const* values, Index count,
@@ -111,8 +111,8 @@ Ref<Dictionary> Dictionary::dictionaryWithValues(const void* const* keys, const 
     return dictionary;
 }
 
-Ref<Dictionary> Dictionary::mutableDictionaryWithCallBacks(const CFDictionaryKeyCallBacks* keyCallBacks,
-    const CFDictionaryValueCallBacks* valueCallBacks, Index capacity)
+Ref<Dictionary> Dictionary::mutableDictionaryWithCallBacks(
+    const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks, Index capacity)
 {
     Ref<Dictionary> dictionary = adopt(new Dictionary(true, keyCallBacks, valueCallBacks));
     dictionary->m_table->reserve(capacity);
@@ -209,8 +209,8 @@ Ref<Array> Dictionary::allKeysForObject(const Object* object) const
         if (object && valuesEqual(entry.value, object))
             keys.push_back(entry.key);
     }
-    return Array::arrayWithValues(keys.data(), static_cast<Index>(keys.size()),
-        arrayCallBacksFor(m_keyCallBacks.retain));
+    return Array::arrayWithValues(
+        keys.data(), static_cast<Index>(keys.size()), arrayCallBacksFor(m_keyCallBacks.retain));
 }
 
 void Dictionary::forEach(const std::function<void(Object* key, Object* value)>& visitor) const
@@ -240,8 +240,8 @@ bool Dictionary::containsValue(const void* value) const { return countOfValue(va
 Index Dictionary::countOfValue(const void* value) const
 {
     const HashTable::Entry* entries = m_table->entries();
-    return std::count_if(entries, entries + count(),
-        [&](const HashTable::Entry& entry) { return valuesEqual(entry.value, value); });
+    return std::count_if(
+        entries, entries + count(), [&](const HashTable::Entry& entry) { return valuesEqual(entry.value, value); });
 }
 
 void Dictionary::getKeysAndValues(const void** keys, const void** values) const
@@ -323,7 +323,7 @@ Ref<String> Dictionary::descriptionWithIndent(unsigned level) const
     bool objectKeys = m_keyCallBacks.copyDescription == &CFCopyDescription;
     for (Index index = 0; index < count(); ++index) {
         const HashTable::Entry& entry = m_table->entryAt(index);
-        Line line {nullptr, {}, entry.value};
+        Line line { nullptr, {}, entry.value };
         ContainerSupport::appendValue(line.key, entry.key, m_keyCallBacks.copyDescription, level + 1);
         // Keys sort by their own text, not by the quoted form.
         line.sortKey = objectKeys && entry.key ? objectFromCF(entry.key)->description() : String::withUTF16(line.key);

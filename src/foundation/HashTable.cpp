@@ -33,11 +33,11 @@ void HashTable::reserve(Index count)
 void HashTable::insert(const void* key, const void* value, HashCode hash)
 {
     assert(m_slots && m_entries.size() * 2 < m_mask + 1 && "insert() without reserve()");
-    m_entries.push_back({key, value, hash});
+    m_entries.push_back({ key, value, hash });
     size_t slot = homeSlot(hash);
     while (m_slots[slot].entry)
         slot = (slot + 1) & m_mask;
-    m_slots[slot] = {static_cast<uint32_t>(hash), static_cast<uint32_t>(m_entries.size())};
+    m_slots[slot] = { static_cast<uint32_t>(hash), static_cast<uint32_t>(m_entries.size()) };
 }
 
 HashTable::Entry HashTable::remove(Index index)
@@ -56,7 +56,7 @@ HashTable::Entry HashTable::remove(Index index)
         m_slots[hole] = m_slots[position];
         hole = position;
     }
-    m_slots[hole] = {0, 0};
+    m_slots[hole] = { 0, 0 };
 
     // Keep the entries dense: the last one moves into the gap.
     uint32_t lastEntry = static_cast<uint32_t>(m_entries.size());
@@ -73,7 +73,7 @@ std::vector<HashTable::Entry> HashTable::takeAll()
     std::vector<Entry> entries;
     entries.swap(m_entries);
     if (m_slots)
-        std::fill_n(m_slots.get(), m_mask + 1, Slot {0, 0});
+        std::fill_n(m_slots.get(), m_mask + 1, Slot { 0, 0 });
     return entries;
 }
 
@@ -95,7 +95,7 @@ void HashTable::rebuild(size_t capacity)
         size_t slot = homeSlot(m_entries[index].hash);
         while (m_slots[slot].entry)
             slot = (slot + 1) & m_mask;
-        m_slots[slot] = {static_cast<uint32_t>(m_entries[index].hash), static_cast<uint32_t>(index + 1)};
+        m_slots[slot] = { static_cast<uint32_t>(m_entries[index].hash), static_cast<uint32_t>(index + 1) };
     }
 }
 

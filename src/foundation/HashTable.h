@@ -30,12 +30,16 @@ struct HashTableEntry {
 class HashTable {
 public:
     using HashFunction = CFHashCode (*)(const void* key);
-    using EqualFunction = Boolean (*)(const void* key1, const void* key2);
+    using EqualFunction = ::Boolean (*)(const void* key1, const void* key2);
 
     using Entry = HashTableEntry;
 
     // Null functions mean pointer hashing and pointer equality.
-    HashTable(HashFunction hash, EqualFunction equal) : m_hashFunction(hash), m_equalFunction(equal) {}
+    HashTable(HashFunction hash, EqualFunction equal)
+        : m_hashFunction(hash)
+        , m_equalFunction(equal)
+    {
+    }
 
     Index count() const { return static_cast<Index>(m_entries.size()); }
     // The entries in enumeration order; valid until the table changes.

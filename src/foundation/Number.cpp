@@ -99,23 +99,23 @@ struct NumberTypeInfo {
 
 // Indexed by CFNumberType; entry 0 is unused.
 constexpr NumberTypeInfo typeInfo[] = {
-    {kCFNumberSInt32Type, 0},
-    {kCFNumberSInt8Type, 1},
-    {kCFNumberSInt16Type, 2},
-    {kCFNumberSInt32Type, 4},
-    {kCFNumberSInt64Type, 8},
-    {kCFNumberFloat32Type, 4},
-    {kCFNumberFloat64Type, 8},
-    {kCFNumberSInt8Type, sizeof(char)},
-    {kCFNumberSInt16Type, sizeof(short)},
-    {kCFNumberSInt32Type, sizeof(int)},
-    {kCFNumberSInt64Type, sizeof(long)},
-    {kCFNumberSInt64Type, sizeof(long long)},
-    {kCFNumberFloat32Type, sizeof(float)},
-    {kCFNumberFloat64Type, sizeof(double)},
-    {kCFNumberSInt64Type, sizeof(CFIndex)},
-    {kCFNumberSInt64Type, sizeof(long)},
-    {kCFNumberFloat64Type, sizeof(double)},
+    { kCFNumberSInt32Type, 0 },
+    { kCFNumberSInt8Type, 1 },
+    { kCFNumberSInt16Type, 2 },
+    { kCFNumberSInt32Type, 4 },
+    { kCFNumberSInt64Type, 8 },
+    { kCFNumberFloat32Type, 4 },
+    { kCFNumberFloat64Type, 8 },
+    { kCFNumberSInt8Type, sizeof(char) },
+    { kCFNumberSInt16Type, sizeof(short) },
+    { kCFNumberSInt32Type, sizeof(int) },
+    { kCFNumberSInt64Type, sizeof(long) },
+    { kCFNumberSInt64Type, sizeof(long long) },
+    { kCFNumberFloat32Type, sizeof(float) },
+    { kCFNumberFloat64Type, sizeof(double) },
+    { kCFNumberSInt64Type, sizeof(CFIndex) },
+    { kCFNumberSInt64Type, sizeof(long) },
+    { kCFNumberFloat64Type, sizeof(double) },
 };
 
 bool isKnownType(CFNumberType type) { return type >= kCFNumberSInt8Type && type <= kCFNumberMaxType; }
@@ -124,7 +124,12 @@ HashCode hashInteger(uint64_t bits) { return static_cast<HashCode>(bits); }
 
 } // namespace
 
-Number::Number(Kind kind, CFNumberType type) : m_signed(0), m_kind(kind), m_type(type) {}
+Number::Number(Kind kind, CFNumberType type)
+    : m_signed(0)
+    , m_kind(kind)
+    , m_type(type)
+{
+}
 
 Ref<Number> Number::withSigned(int64_t value, CFNumberType type)
 {

@@ -13,7 +13,11 @@
 
 namespace px {
 
-Set::Set(bool isMutable) : m_table(std::make_unique<HashTable>(CFHash, CFEqual)), m_mutable(isMutable) {}
+Set::Set(bool isMutable)
+    : m_table(std::make_unique<HashTable>(CFHash, CFEqual))
+    , m_mutable(isMutable)
+{
+}
 
 Set::~Set()
 {
@@ -181,9 +185,6 @@ void Set::raiseIfImmutable() const
         Exception::raise(NSInvalidArgumentException, "Set: attempt to mutate an immutable set");
 }
 
-Object* Set::objectAt(Index index) const
-{
-    return const_cast<Object*>(objectFromCF(m_table->entryAt(index).key));
-}
+Object* Set::objectAt(Index index) const { return const_cast<Object*>(objectFromCF(m_table->entryAt(index).key)); }
 
 } // namespace px

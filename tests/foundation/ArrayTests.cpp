@@ -34,10 +34,7 @@ void expectRaises(const char* name, const std::function<void()>& body)
     }
 }
 
-std::string joined(const Array* array)
-{
-    return array->componentsJoinedByString(text(",").get())->utf8();
-}
+std::string joined(const Array* array) { return array->componentsJoinedByString(text(",").get())->utf8(); }
 
 // ---- Ownership --------------------------------------------------------------------------
 
@@ -45,7 +42,7 @@ TEST(ArrayTest, RetainCountsThroughCopies)
 {
     Ref<String> element = text("element");
     ASSERT_EQ(CFGetRetainCount(element.get()), 1);
-    const void* values[] = {element.get()};
+    const void* values[] = { element.get() };
 
     CFArrayRef immutable = CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks);
     EXPECT_EQ(CFGetRetainCount(element.get()), 2);
@@ -118,7 +115,7 @@ const void* integer(intptr_t value) { return reinterpret_cast<const void*>(value
 TEST(ArrayTest, CustomCallbacksSeeEveryRetainAndRelease)
 {
     CallbackLog::events().clear();
-    CFArrayCallBacks callBacks = {0, CallbackLog::retain, CallbackLog::release, nullptr, CallbackLog::equal};
+    CFArrayCallBacks callBacks = { 0, CallbackLog::retain, CallbackLog::release, nullptr, CallbackLog::equal };
     CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &callBacks);
     CFArrayAppendValue(array, integer(1));
     CFArrayAppendValue(array, integer(2));
@@ -162,7 +159,7 @@ TEST(ArrayTest, NullCallbacksHoldRawIntegers)
 
 TEST(ArrayTest, CFaceIgnoresBadArgumentsAndImmutableArrays)
 {
-    Ref<Array> immutable = Array::arrayWithObjects({text("a").get()});
+    Ref<Array> immutable = Array::arrayWithObjects({ text("a").get() });
     CFMutableArrayRef asMutable = const_cast<CFMutableArrayRef>(static_cast<CFArrayRef>(immutable.get()));
     CFArrayAppendValue(asMutable, CFSTR("b"));
     CFArraySetValueAtIndex(asMutable, 0, CFSTR("b"));
@@ -196,7 +193,7 @@ TEST(ArrayTest, CFaceIgnoresBadArgumentsAndImmutableArrays)
 
 TEST(ArrayTest, CxxFaceRaisesForMisuse)
 {
-    Ref<Array> immutable = Array::arrayWithObjects({text("a").get()});
+    Ref<Array> immutable = Array::arrayWithObjects({ text("a").get() });
     expectRaises(px::NSInvalidArgumentException, [&] { immutable->addObject(text("b").get()); });
     expectRaises(px::NSInvalidArgumentException, [&] { immutable->removeAllObjects(); });
     expectRaises(px::NSRangeException, [&] { (void)immutable->objectAtIndex(1); });
@@ -251,7 +248,7 @@ TEST(ArrayTest, SortsAreStable)
     // Sorted by the first letter only: words with the same first letter
     // must keep their order.
     Ref<Array> array = Array::mutableArray();
-    for (const char* word : {"banana", "apple", "blueberry", "avocado", "cherry", "apricot", "beet"})
+    for (const char* word : { "banana", "apple", "blueberry", "avocado", "cherry", "apricot", "beet" })
         array->addObject(text(word).get());
     Ref<Array> sorted = array->sortedArrayUsingComparator([](Object* a, Object* b) {
         char16_t first = static_cast<String*>(a)->characterAtIndex(0);
@@ -263,14 +260,15 @@ TEST(ArrayTest, SortsAreStable)
     EXPECT_EQ(joined(array.get()), "banana,apple,blueberry,avocado,cherry,apricot,beet");
 
     // The C face sorts a range only.
-    CFArraySortValues(array.get(), CFRangeMake(1, 3),
+    CFArraySortValues(
+        array.get(), CFRangeMake(1, 3),
         [](const void* a, const void* b, void*) {
             return static_cast<const String*>(a)->compare(static_cast<const String*>(b));
         },
         nullptr);
     EXPECT_EQ(joined(array.get()), "banana,apple,avocado,blueberry,cherry,apricot,beet");
 
-    Ref<Array> mixedCase = Array::arrayWithObjects({text("b").get(), text("C").get(), text("a").get()});
+    Ref<Array> mixedCase = Array::arrayWithObjects({ text("b").get(), text("C").get(), text("a").get() });
     EXPECT_EQ(joined(mixedCase->sortedArrayUsingCompare().get()), "C,a,b");
     EXPECT_EQ(joined(mixedCase->sortedArrayUsingCaseInsensitiveCompare().get()), "a,b,C");
 }
@@ -278,7 +276,7 @@ TEST(ArrayTest, SortsAreStable)
 TEST(ArrayTest, ARaisingComparatorLeavesTheArrayIntact)
 {
     Ref<Array> array = Array::mutableArray();
-    for (int value : {5, 3, 9, 1, 7, 2, 8})
+    for (int value : { 5, 3, 9, 1, 7, 2, 8 })
         array->addObject(Number::numberWithInt(value).get());
     int calls = 0;
     expectRaises(px::NSInternalInconsistencyException, [&] {
@@ -295,7 +293,7 @@ TEST(ArrayTest, ARaisingComparatorLeavesTheArrayIntact)
 
 TEST(ArrayTest, EqualityIsElementWise)
 {
-    Ref<Array> integers = Array::arrayWithObjects({Number::numberWithInt(1).get(), text("x").get()});
+    Ref<Array> integers = Array::arrayWithObjects({ Number::numberWithInt(1).get(), text("x").get() });
     Ref<Array> doubles = Array::mutableArray();
     doubles->addObject(Number::numberWithDouble(1.0).get());
     doubles->addObject(text("x").get());
@@ -324,31 +322,31 @@ TEST(ArrayTest, DescriptionQuotesStringsOnlyWhenNeeded)
         const char* written;
     };
     const Row rows[] = {
-        {"plain", "plain"},
-        {"path/to:file-1.0_$", "path/to:file-1.0_$"},
-        {"two words", "\"two words\""},
-        {"", "\"\""},
-        {"say \"hi\"", "\"say \\\"hi\\\"\""},
-        {"back\\slash", "\"back\\\\slash\""},
-        {"tab\tnew\nline", "\"tab\\tnew\\nline\""},
-        {"bell\x01", "\"bell\\001\""},
-        {"caf\xc3\xa9", "\"caf\\U00e9\""},
-        {"semi;colon", "\"semi;colon\""},
-        {"comma,", "\"comma,\""},
+        { "plain", "plain" },
+        { "path/to:file-1.0_$", "path/to:file-1.0_$" },
+        { "two words", "\"two words\"" },
+        { "", "\"\"" },
+        { "say \"hi\"", "\"say \\\"hi\\\"\"" },
+        { "back\\slash", "\"back\\\\slash\"" },
+        { "tab\tnew\nline", "\"tab\\tnew\\nline\"" },
+        { "bell\x01", "\"bell\\001\"" },
+        { "caf\xc3\xa9", "\"caf\\U00e9\"" },
+        { "semi;colon", "\"semi;colon\"" },
+        { "comma,", "\"comma,\"" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.value);
-        Ref<Array> array = Array::arrayWithObjects({text(row.value).get()});
+        Ref<Array> array = Array::arrayWithObjects({ text(row.value).get() });
         EXPECT_EQ(array->description()->utf8(), std::string("(\n    ") + row.written + "\n)");
     }
 }
 
 TEST(ArrayTest, DescriptionNestsContainers)
 {
-    Ref<px::Dictionary> inner = px::Dictionary::dictionaryWithEntries({{text("key").get(), text("value").get()}});
+    Ref<px::Dictionary> inner = px::Dictionary::dictionaryWithEntries({ { text("key").get(), text("value").get() } });
     Ref<Array> array = Array::arrayWithObjects({
         Number::numberWithInt(1).get(),
-        Array::arrayWithObjects({text("a b").get(), Number::numberWithDouble(2.5).get()}).get(),
+        Array::arrayWithObjects({ text("a b").get(), Number::numberWithDouble(2.5).get() }).get(),
         inner.get(),
         Array::array().get(),
         px::Boolean::trueValue(),
@@ -372,12 +370,12 @@ TEST(ArrayTest, DescriptionNestsContainers)
 
 TEST(ArrayTest, DescriptionOfRawValuesUsesTheCallbacks)
 {
-    CFArrayCallBacks described = {0, nullptr, nullptr,
+    CFArrayCallBacks described = { 0, nullptr, nullptr,
         [](const void* value) -> const px::String* {
             return px::String::withFormat("#%ld", reinterpret_cast<long>(value)).leakRef();
         },
-        nullptr};
-    const void* values[] = {integer(4), integer(2)};
+        nullptr };
+    const void* values[] = { integer(4), integer(2) };
     CFArrayRef array = CFArrayCreate(nullptr, values, 2, &described);
     EXPECT_EQ(array->description()->utf8(), "(\n    #4,\n    #2\n)");
     CFRelease(array);

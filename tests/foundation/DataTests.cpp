@@ -35,7 +35,10 @@ void expectRaises(const char* name, const std::function<void()>& body)
 // buffer back.
 class CountingAllocator final : public px::Allocator {
 public:
-    CountingAllocator() : Allocator(ImmortalTag {}) {}
+    CountingAllocator()
+        : Allocator(ImmortalTag {})
+    {
+    }
     void* allocate(CFIndex size) const override { return std::malloc(static_cast<size_t>(size)); }
     void deallocate(void* pointer) const override
     {
@@ -62,7 +65,7 @@ TEST(DataTest, NoCopyDataReadsInPlaceAndFreesAsToldTo)
 {
     // kCFAllocatorNull: the caller's (here: stack) buffer is read in place,
     // never written and never freed. ASan reports a free of stack memory.
-    const uint8_t stackBytes[] = {1, 2, 3};
+    const uint8_t stackBytes[] = { 1, 2, 3 };
     CFDataRef borrowed = CFDataCreateWithBytesNoCopy(nullptr, stackBytes, 3, kCFAllocatorNull);
     ASSERT_TRUE(borrowed);
     EXPECT_EQ(CFDataGetBytePtr(borrowed), stackBytes);
@@ -95,15 +98,15 @@ TEST(DataTest, EditingMutableData)
     data->appendData(Data::withBytes(" world", 6).get());
     EXPECT_EQ(bytesOf(data.get()), "hello world");
 
-    data->replaceBytes(px::Range {0, 5}, "goodbye", 7);
+    data->replaceBytes(px::Range { 0, 5 }, "goodbye", 7);
     EXPECT_EQ(bytesOf(data.get()), "goodbye world");
-    data->replaceBytes(px::Range {7, 6}, "!", 1);
+    data->replaceBytes(px::Range { 7, 6 }, "!", 1);
     EXPECT_EQ(bytesOf(data.get()), "goodbye!");
-    data->deleteBytes(px::Range {0, 4});
+    data->deleteBytes(px::Range { 0, 4 });
     EXPECT_EQ(bytesOf(data.get()), "bye!");
 
     // Bytes taken from the data itself, while it grows and moves.
-    data->replaceBytes(px::Range {4, 0}, data->bytes(), 4);
+    data->replaceBytes(px::Range { 4, 0 }, data->bytes(), 4);
     EXPECT_EQ(bytesOf(data.get()), "bye!bye!");
 
     data->setLength(10);
@@ -122,7 +125,7 @@ TEST(DataTest, MisuseRaisesOnTheCxxFaceAndIsIgnoredOnTheCFace)
     expectRaises(px::NSInvalidArgumentException, [&] { immutable->appendBytes("d", 1); });
     expectRaises(px::NSInvalidArgumentException, [&] { immutable->setLength(0); });
     Ref<Data> data = Data::mutableData();
-    expectRaises(px::NSRangeException, [&] { data->replaceBytes(px::Range {1, 0}, "x", 1); });
+    expectRaises(px::NSRangeException, [&] { data->replaceBytes(px::Range { 1, 0 }, "x", 1); });
     expectRaises(px::NSInvalidArgumentException, [&] { data->appendBytes(nullptr, 1); });
     expectRaises(px::NSInvalidArgumentException, [&] { data->setLength(-1); });
 
@@ -138,7 +141,7 @@ TEST(DataTest, MisuseRaisesOnTheCxxFaceAndIsIgnoredOnTheCFace)
     CFDataReplaceBytes(mutableRef, CFRangeMake(1, 1), reinterpret_cast<const uint8_t*>("z"), 1);
     CFDataSetLength(mutableRef, -5);
     EXPECT_EQ(CFDataGetLength(mutableRef), 0);
-    uint8_t buffer[2] = {7, 7};
+    uint8_t buffer[2] = { 7, 7 };
     CFDataGetBytes(mutableRef, CFRangeMake(0, 2), buffer);
     EXPECT_EQ(buffer[0], 7);
     CFRelease(mutableRef);
@@ -192,11 +195,11 @@ TEST(DataTest, DescriptionIsHexInGroupsOfFourBytes)
         const char* text;
     };
     const Row rows[] = {
-        {{}, "<>"},
-        {{0x0a}, "<0a>"},
-        {{0x0a, 0x1b, 0x2c, 0x3d}, "<0a1b2c3d>"},
-        {{0x0a, 0x1b, 0x2c, 0x3d, 0x4e}, "<0a1b2c3d 4e>"},
-        {{0, 0xff, 0, 0xff, 0xde, 0xad, 0xbe, 0xef, 1}, "<00ff00ff deadbeef 01>"},
+        { {}, "<>" },
+        { { 0x0a }, "<0a>" },
+        { { 0x0a, 0x1b, 0x2c, 0x3d }, "<0a1b2c3d>" },
+        { { 0x0a, 0x1b, 0x2c, 0x3d, 0x4e }, "<0a1b2c3d 4e>" },
+        { { 0, 0xff, 0, 0xff, 0xde, 0xad, 0xbe, 0xef, 1 }, "<00ff00ff deadbeef 01>" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -20,10 +20,10 @@ TEST(DateTest, ReferenceDateAndUnixEpoch)
         const char* text;
     };
     const Row rows[] = {
-        {Date::dateWithTimeIntervalSinceReferenceDate(0), 0, "2001-01-01 00:00:00 +0000"},
-        {Date::dateWithTimeIntervalSince1970(0), -978307200, "1970-01-01 00:00:00 +0000"},
-        {Date::dateWithTimeIntervalSinceReferenceDate(-0.5), -0.5, "2000-12-31 23:59:59 +0000"},
-        {Date::dateWithTimeIntervalSince1970(1700000000.25), 1700000000.25 - 978307200, "2023-11-14 22:13:20 +0000"},
+        { Date::dateWithTimeIntervalSinceReferenceDate(0), 0, "2001-01-01 00:00:00 +0000" },
+        { Date::dateWithTimeIntervalSince1970(0), -978307200, "1970-01-01 00:00:00 +0000" },
+        { Date::dateWithTimeIntervalSinceReferenceDate(-0.5), -0.5, "2000-12-31 23:59:59 +0000" },
+        { Date::dateWithTimeIntervalSince1970(1700000000.25), 1700000000.25 - 978307200, "2023-11-14 22:13:20 +0000" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);

@@ -106,8 +106,8 @@ TEST(DictionaryTest, CopyingKeyCallbacksStoreAnImmutableCopyOfAMutableKey)
 
     // An immutable key needs no copy: the key itself is retained.
     Ref<String> immutableKey = text("shared");
-    CFMutableDictionaryRef plain = CFDictionaryCreateMutable(nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks,
-        &kCFTypeDictionaryValueCallBacks);
+    CFMutableDictionaryRef plain
+        = CFDictionaryCreateMutable(nullptr, 0, &kCFCopyStringDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     CFDictionarySetValue(plain, immutableKey.get(), kCFBooleanTrue);
     EXPECT_EQ(CFGetRetainCount(immutableKey.get()), 2);
     CFRelease(plain);
@@ -126,14 +126,14 @@ TEST(DictionaryTest, AddSetAndReplaceSemantics)
         const char* afterPresent; // value under "old" (initially "before")
     };
     const Row rows[] = {
-        {"Add", CFDictionaryAddValue, "value", "before"},
-        {"Set", CFDictionarySetValue, "value", "value"},
-        {"Replace", CFDictionaryReplaceValue, "", "value"},
+        { "Add", CFDictionaryAddValue, "value", "before" },
+        { "Set", CFDictionarySetValue, "value", "value" },
+        { "Replace", CFDictionaryReplaceValue, "", "value" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-            &kCFTypeDictionaryValueCallBacks);
+        CFMutableDictionaryRef dictionary
+            = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         CFDictionarySetValue(dictionary, CFSTR("old"), CFSTR("before"));
         row.call(dictionary, CFSTR("new"), CFSTR("value"));
         row.call(dictionary, CFSTR("old"), CFSTR("value"));
@@ -169,10 +169,10 @@ TEST(DictionaryTest, ValuesAreRetainedAndReleasedInPairs)
 TEST(DictionaryTest, RetainCountsThroughCopies)
 {
     Ref<String> value = text("value");
-    const void* keys[] = {CFSTR("key")};
-    const void* values[] = {value.get()};
-    CFDictionaryRef immutable = CFDictionaryCreate(nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks,
-        &kCFTypeDictionaryValueCallBacks);
+    const void* keys[] = { CFSTR("key") };
+    const void* values[] = { value.get() };
+    CFDictionaryRef immutable = CFDictionaryCreate(
+        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     EXPECT_EQ(CFGetRetainCount(value.get()), 2);
 
     CFDictionaryRef copy = CFDictionaryCreateCopy(nullptr, immutable);
@@ -238,18 +238,16 @@ TEST(DictionaryTest, RemovalDuringGrowthWhenEveryHashCollides)
 {
     // One hash for all keys: every lookup walks one long probe run, and every
     // removal must close the gap it leaves in it.
-    CFDictionaryKeyCallBacks colliding = {0, nullptr, nullptr, nullptr, nullptr, [](const void*) -> CFHashCode {
-                                              return 42;
-                                          }};
+    CFDictionaryKeyCallBacks colliding
+        = { 0, nullptr, nullptr, nullptr, nullptr, [](const void*) -> CFHashCode { return 42; } };
     churn(&colliding, 3000, 200);
 }
 
 TEST(DictionaryTest, RemovalDuringGrowthWithFewHashValues)
 {
     // Runs of neighbouring home slots that wrap around the end of the table.
-    CFDictionaryKeyCallBacks clustered = {0, nullptr, nullptr, nullptr, nullptr, [](const void* key) -> CFHashCode {
-                                              return static_cast<CFHashCode>(reinterpret_cast<intptr_t>(key) % 7);
-                                          }};
+    CFDictionaryKeyCallBacks clustered = { 0, nullptr, nullptr, nullptr, nullptr,
+        [](const void* key) -> CFHashCode { return static_cast<CFHashCode>(reinterpret_cast<intptr_t>(key) % 7); } };
     churn(&clustered, 6000, 500);
 }
 
@@ -279,8 +277,8 @@ TEST(DictionaryTest, EnumerationOrderIsStableAndMatched)
 TEST(DictionaryTest, EqualityIsByContent)
 {
     Ref<Dictionary> a = Dictionary::dictionaryWithEntries({
-        {text("one").get(), Number::numberWithInt(1).get()},
-        {text("two").get(), text("2").get()},
+        { text("one").get(), Number::numberWithInt(1).get() },
+        { text("two").get(), text("2").get() },
     });
     Ref<Dictionary> b = Dictionary::mutableDictionary();
     b->setObject(text("2").get(), text("two").get());
@@ -304,9 +302,10 @@ TEST(DictionaryTest, DescriptionIsSortedOldStyleText)
     // by their text too (not by the quote mark).
     Ref<Dictionary> dictionary = Dictionary::mutableDictionary();
     dictionary->setObject(text("last").get(), text("zeta").get());
-    dictionary->setObject(Array::arrayWithObjects({Number::numberWithInt(1).get(), text("two words").get()}).get(),
-        text("list").get());
-    dictionary->setObject(Dictionary::dictionaryWithEntries({{text("inner").get(), px::Boolean::falseValue()}}).get(),
+    dictionary->setObject(
+        Array::arrayWithObjects({ Number::numberWithInt(1).get(), text("two words").get() }).get(), text("list").get());
+    dictionary->setObject(
+        Dictionary::dictionaryWithEntries({ { text("inner").get(), px::Boolean::falseValue() } }).get(),
         text("nested").get());
     dictionary->setObject(text("spaced value").get(), text("b key").get());
     dictionary->setObject(Number::numberWithDouble(0.5).get(), text("alpha").get());
@@ -330,10 +329,10 @@ TEST(DictionaryTest, DescriptionIsSortedOldStyleText)
 
 TEST(DictionaryTest, CFaceIgnoresBadArgumentsAndImmutableDictionaries)
 {
-    const void* keys[] = {CFSTR("k")};
-    const void* values[] = {CFSTR("v")};
-    CFDictionaryRef immutable = CFDictionaryCreate(nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks,
-        &kCFTypeDictionaryValueCallBacks);
+    const void* keys[] = { CFSTR("k") };
+    const void* values[] = { CFSTR("v") };
+    CFDictionaryRef immutable = CFDictionaryCreate(
+        nullptr, keys, values, 1, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     auto asMutable = const_cast<CFMutableDictionaryRef>(immutable);
     CFDictionarySetValue(asMutable, CFSTR("k"), CFSTR("changed"));
     CFDictionaryAddValue(asMutable, CFSTR("new"), CFSTR("v"));
@@ -353,7 +352,7 @@ TEST(DictionaryTest, CFaceIgnoresBadArgumentsAndImmutableDictionaries)
 
 TEST(DictionaryTest, CxxFaceRaisesForMisuse)
 {
-    Ref<Dictionary> immutable = Dictionary::dictionaryWithEntries({{text("k").get(), text("v").get()}});
+    Ref<Dictionary> immutable = Dictionary::dictionaryWithEntries({ { text("k").get(), text("v").get() } });
     expectRaises(px::NSInvalidArgumentException, [&] { immutable->setObject(text("x").get(), text("k").get()); });
     expectRaises(px::NSInvalidArgumentException, [&] { immutable->removeObjectForKey(text("k").get()); });
     Ref<Dictionary> dictionary = Dictionary::mutableDictionary();
@@ -371,8 +370,8 @@ TEST(DictionaryTest, MergingAndLookupHelpers)
     target->setObject(text("kept").get(), text("a").get());
     target->setObject(text("old").get(), text("b").get());
     Ref<Dictionary> source = Dictionary::dictionaryWithEntries({
-        {text("b").get(), text("new").get()},
-        {text("c").get(), text("kept").get()},
+        { text("b").get(), text("new").get() },
+        { text("c").get(), text("kept").get() },
     });
     target->addEntriesFromDictionary(source.get());
     EXPECT_EQ(target->count(), 3);

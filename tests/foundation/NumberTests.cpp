@@ -35,20 +35,20 @@ TEST(NumberTest, CreationFromEveryNumberTypeKeepsTheValueAndReportsItsSizedType)
         double value;
     };
     const Row rows[] = {
-        {"SInt8", kCFNumberSInt8Type, kCFNumberSInt8Type, 1, -100},
-        {"SInt16", kCFNumberSInt16Type, kCFNumberSInt16Type, 2, -30000},
-        {"SInt32", kCFNumberSInt32Type, kCFNumberSInt32Type, 4, -2000000000},
-        {"SInt64", kCFNumberSInt64Type, kCFNumberSInt64Type, 8, -9e15},
-        {"Float32", kCFNumberFloat32Type, kCFNumberFloat32Type, 4, 100.5},
-        {"Float64", kCFNumberFloat64Type, kCFNumberFloat64Type, 8, 0.1},
-        {"Char", kCFNumberCharType, kCFNumberSInt8Type, 1, 100},
-        {"Short", kCFNumberShortType, kCFNumberSInt16Type, 2, 1000},
-        {"Int", kCFNumberIntType, kCFNumberSInt32Type, 4, 100000},
-        {"Long", kCFNumberLongType, kCFNumberSInt64Type, 8, 5e12},
-        {"LongLong", kCFNumberLongLongType, kCFNumberSInt64Type, 8, -5e12},
-        {"Float", kCFNumberFloatType, kCFNumberFloat32Type, 4, -0.25},
-        {"Double", kCFNumberDoubleType, kCFNumberFloat64Type, 8, 1e300},
-        {"CFIndex", kCFNumberCFIndexType, kCFNumberSInt64Type, 8, 42},
+        { "SInt8", kCFNumberSInt8Type, kCFNumberSInt8Type, 1, -100 },
+        { "SInt16", kCFNumberSInt16Type, kCFNumberSInt16Type, 2, -30000 },
+        { "SInt32", kCFNumberSInt32Type, kCFNumberSInt32Type, 4, -2000000000 },
+        { "SInt64", kCFNumberSInt64Type, kCFNumberSInt64Type, 8, -9e15 },
+        { "Float32", kCFNumberFloat32Type, kCFNumberFloat32Type, 4, 100.5 },
+        { "Float64", kCFNumberFloat64Type, kCFNumberFloat64Type, 8, 0.1 },
+        { "Char", kCFNumberCharType, kCFNumberSInt8Type, 1, 100 },
+        { "Short", kCFNumberShortType, kCFNumberSInt16Type, 2, 1000 },
+        { "Int", kCFNumberIntType, kCFNumberSInt32Type, 4, 100000 },
+        { "Long", kCFNumberLongType, kCFNumberSInt64Type, 8, 5e12 },
+        { "LongLong", kCFNumberLongLongType, kCFNumberSInt64Type, 8, -5e12 },
+        { "Float", kCFNumberFloatType, kCFNumberFloat32Type, 4, -0.25 },
+        { "Double", kCFNumberDoubleType, kCFNumberFloat64Type, 8, 1e300 },
+        { "CFIndex", kCFNumberCFIndexType, kCFNumberSInt64Type, 8, 42 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -88,8 +88,8 @@ TEST(NumberTest, CreationFromEveryNumberTypeKeepsTheValueAndReportsItsSizedType)
         ASSERT_TRUE(number);
         EXPECT_EQ(CFNumberGetType(number), row.reportedType);
         EXPECT_EQ(CFNumberGetByteSize(number), row.byteSize);
-        EXPECT_EQ(CFNumberIsFloatType(number), row.reportedType == kCFNumberFloat32Type
-                || row.reportedType == kCFNumberFloat64Type);
+        EXPECT_EQ(CFNumberIsFloatType(number),
+            row.reportedType == kCFNumberFloat32Type || row.reportedType == kCFNumberFloat64Type);
         double back = 0;
         EXPECT_TRUE(CFNumberGetValue(number, kCFNumberFloat64Type, &back));
         EXPECT_EQ(back, row.value);
@@ -193,32 +193,32 @@ TEST(NumberTest, EqualityAndOrderAreExactAcrossTypes)
         CFComparisonResult order;
     };
     const Row rows[] = {
-        {"int 1 vs double 1.0", Number::numberWithInt(1), Number::numberWithDouble(1.0), kCFCompareEqualTo},
-        {"char 1 vs float 1", Number::numberWithChar(1), Number::numberWithFloat(1.0f), kCFCompareEqualTo},
-        {"int 0 vs double -0.0", Number::numberWithInt(0), Number::numberWithDouble(-0.0), kCFCompareEqualTo},
-        {"int 1 vs double 1.5", Number::numberWithInt(1), Number::numberWithDouble(1.5), kCFCompareLessThan},
-        {"int -2 vs double -1.5", Number::numberWithInt(-2), Number::numberWithDouble(-1.5), kCFCompareLessThan},
-        {"int64 max vs double 2^63", Number::numberWithLongLong(INT64_MAX), Number::numberWithDouble(twoTo63),
-            kCFCompareLessThan},
-        {"int64 min vs double -2^63", Number::numberWithLongLong(INT64_MIN), Number::numberWithDouble(-twoTo63),
-            kCFCompareEqualTo},
-        {"2^53+1 vs double 2^53", Number::numberWithLongLong((1LL << 53) + 1),
-            Number::numberWithDouble(9007199254740992.0), kCFCompareGreaterThan},
-        {"uint64 2^63 vs double 2^63", Number::numberWithUnsignedLongLong(1ULL << 63),
-            Number::numberWithDouble(twoTo63), kCFCompareEqualTo},
-        {"uint64 max vs double 2^64", Number::numberWithUnsignedLongLong(UINT64_MAX),
-            Number::numberWithDouble(18446744073709551616.0), kCFCompareLessThan},
-        {"int64 max vs uint64 2^63", Number::numberWithLongLong(INT64_MAX),
-            Number::numberWithUnsignedLongLong(1ULL << 63), kCFCompareLessThan},
-        {"float 0.1 vs double 0.1", Number::numberWithFloat(0.1f), Number::numberWithDouble(0.1),
-            kCFCompareGreaterThan},
-        {"float 0.5 vs double 0.5", Number::numberWithFloat(0.5f), Number::numberWithDouble(0.5), kCFCompareEqualTo},
-        {"NaN vs NaN", Number::numberWithDouble(NAN), Number::numberWithDouble(NAN), kCFCompareEqualTo},
-        {"NaN vs -inf", Number::numberWithDouble(NAN), Number::numberWithDouble(-INFINITY), kCFCompareLessThan},
-        {"NaN vs int64 min", Number::numberWithDouble(NAN), Number::numberWithLongLong(INT64_MIN),
-            kCFCompareLessThan},
-        {"inf vs uint64 max", Number::numberWithDouble(INFINITY), Number::numberWithUnsignedLongLong(UINT64_MAX),
-            kCFCompareGreaterThan},
+        { "int 1 vs double 1.0", Number::numberWithInt(1), Number::numberWithDouble(1.0), kCFCompareEqualTo },
+        { "char 1 vs float 1", Number::numberWithChar(1), Number::numberWithFloat(1.0f), kCFCompareEqualTo },
+        { "int 0 vs double -0.0", Number::numberWithInt(0), Number::numberWithDouble(-0.0), kCFCompareEqualTo },
+        { "int 1 vs double 1.5", Number::numberWithInt(1), Number::numberWithDouble(1.5), kCFCompareLessThan },
+        { "int -2 vs double -1.5", Number::numberWithInt(-2), Number::numberWithDouble(-1.5), kCFCompareLessThan },
+        { "int64 max vs double 2^63", Number::numberWithLongLong(INT64_MAX), Number::numberWithDouble(twoTo63),
+            kCFCompareLessThan },
+        { "int64 min vs double -2^63", Number::numberWithLongLong(INT64_MIN), Number::numberWithDouble(-twoTo63),
+            kCFCompareEqualTo },
+        { "2^53+1 vs double 2^53", Number::numberWithLongLong((1LL << 53) + 1),
+            Number::numberWithDouble(9007199254740992.0), kCFCompareGreaterThan },
+        { "uint64 2^63 vs double 2^63", Number::numberWithUnsignedLongLong(1ULL << 63),
+            Number::numberWithDouble(twoTo63), kCFCompareEqualTo },
+        { "uint64 max vs double 2^64", Number::numberWithUnsignedLongLong(UINT64_MAX),
+            Number::numberWithDouble(18446744073709551616.0), kCFCompareLessThan },
+        { "int64 max vs uint64 2^63", Number::numberWithLongLong(INT64_MAX),
+            Number::numberWithUnsignedLongLong(1ULL << 63), kCFCompareLessThan },
+        { "float 0.1 vs double 0.1", Number::numberWithFloat(0.1f), Number::numberWithDouble(0.1),
+            kCFCompareGreaterThan },
+        { "float 0.5 vs double 0.5", Number::numberWithFloat(0.5f), Number::numberWithDouble(0.5), kCFCompareEqualTo },
+        { "NaN vs NaN", Number::numberWithDouble(NAN), Number::numberWithDouble(NAN), kCFCompareEqualTo },
+        { "NaN vs -inf", Number::numberWithDouble(NAN), Number::numberWithDouble(-INFINITY), kCFCompareLessThan },
+        { "NaN vs int64 min", Number::numberWithDouble(NAN), Number::numberWithLongLong(INT64_MIN),
+            kCFCompareLessThan },
+        { "inf vs uint64 max", Number::numberWithDouble(INFINITY), Number::numberWithUnsignedLongLong(UINT64_MAX),
+            kCFCompareGreaterThan },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -269,22 +269,22 @@ TEST(NumberTest, GetValueConvertsLossilyAndSaysWhetherItWasExact)
         bool exact;
     };
     const Row rows[] = {
-        {"2.5 to SInt32", Number::numberWithDouble(2.5), kCFNumberSInt32Type, 2, false},
-        {"-2.5 to SInt32", Number::numberWithDouble(-2.5), kCFNumberSInt32Type, -2, false},
-        {"2.0 to SInt32", Number::numberWithDouble(2.0), kCFNumberSInt32Type, 2, true},
-        {"300 to SInt8", Number::numberWithInt(300), kCFNumberSInt8Type, 44, false},
-        {"256 to SInt8", Number::numberWithInt(256), kCFNumberSInt8Type, 0, false},
-        {"-1 to SInt16", Number::numberWithInt(-1), kCFNumberSInt16Type, -1, true},
-        {"1e20 to SInt32", Number::numberWithDouble(1e20), kCFNumberSInt32Type, INT32_MAX, false},
-        {"-1e20 to SInt64", Number::numberWithDouble(-1e20), kCFNumberSInt64Type, -9223372036854775808.0, false},
-        {"NaN to SInt32", Number::numberWithDouble(NAN), kCFNumberSInt32Type, 0, false},
-        {"2^24+1 to Float32", Number::numberWithInt((1 << 24) + 1), kCFNumberFloat32Type, 16777216, false},
-        {"0.5 to Float32", Number::numberWithDouble(0.5), kCFNumberFloat32Type, 0.5, true},
-        {"0.1 to Float32", Number::numberWithDouble(0.1), kCFNumberFloat32Type, 0.1f, false},
-        {"2^53+1 to Float64", Number::numberWithLongLong((1LL << 53) + 1), kCFNumberFloat64Type,
-            9007199254740992.0, false},
-        {"3 to Double", Number::numberWithShort(3), kCFNumberDoubleType, 3, true},
-        {"1e300 to Float32", Number::numberWithDouble(1e300), kCFNumberFloat32Type, INFINITY, false},
+        { "2.5 to SInt32", Number::numberWithDouble(2.5), kCFNumberSInt32Type, 2, false },
+        { "-2.5 to SInt32", Number::numberWithDouble(-2.5), kCFNumberSInt32Type, -2, false },
+        { "2.0 to SInt32", Number::numberWithDouble(2.0), kCFNumberSInt32Type, 2, true },
+        { "300 to SInt8", Number::numberWithInt(300), kCFNumberSInt8Type, 44, false },
+        { "256 to SInt8", Number::numberWithInt(256), kCFNumberSInt8Type, 0, false },
+        { "-1 to SInt16", Number::numberWithInt(-1), kCFNumberSInt16Type, -1, true },
+        { "1e20 to SInt32", Number::numberWithDouble(1e20), kCFNumberSInt32Type, INT32_MAX, false },
+        { "-1e20 to SInt64", Number::numberWithDouble(-1e20), kCFNumberSInt64Type, -9223372036854775808.0, false },
+        { "NaN to SInt32", Number::numberWithDouble(NAN), kCFNumberSInt32Type, 0, false },
+        { "2^24+1 to Float32", Number::numberWithInt((1 << 24) + 1), kCFNumberFloat32Type, 16777216, false },
+        { "0.5 to Float32", Number::numberWithDouble(0.5), kCFNumberFloat32Type, 0.5, true },
+        { "0.1 to Float32", Number::numberWithDouble(0.1), kCFNumberFloat32Type, 0.1f, false },
+        { "2^53+1 to Float64", Number::numberWithLongLong((1LL << 53) + 1), kCFNumberFloat64Type, 9007199254740992.0,
+            false },
+        { "3 to Double", Number::numberWithShort(3), kCFNumberDoubleType, 3, true },
+        { "1e300 to Float32", Number::numberWithDouble(1e300), kCFNumberFloat32Type, INFINITY, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -374,17 +374,17 @@ TEST(NumberTest, StringValueIsShortestTextThatReadsBack)
         const char* text;
     };
     const Row rows[] = {
-        {"1.5", Number::numberWithDouble(1.5), "1.5"},
-        {"0.1", Number::numberWithDouble(0.1), "0.1"},
-        {"0.1 + 0.2", Number::numberWithDouble(0.1 + 0.2), "0.30000000000000004"},
-        {"integral double", Number::numberWithDouble(100.0), "100"},
-        {"negative zero", Number::numberWithDouble(-0.0), "-0"},
-        {"float 0.1", Number::numberWithFloat(0.1f), "0.1"},
-        {"int", Number::numberWithInt(-7), "-7"},
-        {"int64 min", Number::numberWithLongLong(INT64_MIN), "-9223372036854775808"},
-        {"1e100", Number::numberWithDouble(1e100), "1e+100"},
-        {"NaN", Number::numberWithDouble(-NAN), "nan"},
-        {"infinity", Number::numberWithDouble(-INFINITY), "-inf"},
+        { "1.5", Number::numberWithDouble(1.5), "1.5" },
+        { "0.1", Number::numberWithDouble(0.1), "0.1" },
+        { "0.1 + 0.2", Number::numberWithDouble(0.1 + 0.2), "0.30000000000000004" },
+        { "integral double", Number::numberWithDouble(100.0), "100" },
+        { "negative zero", Number::numberWithDouble(-0.0), "-0" },
+        { "float 0.1", Number::numberWithFloat(0.1f), "0.1" },
+        { "int", Number::numberWithInt(-7), "-7" },
+        { "int64 min", Number::numberWithLongLong(INT64_MIN), "-9223372036854775808" },
+        { "1e100", Number::numberWithDouble(1e100), "1e+100" },
+        { "NaN", Number::numberWithDouble(-NAN), "nan" },
+        { "infinity", Number::numberWithDouble(-INFINITY), "-inf" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -20,7 +20,7 @@ TEST(SetTest, EqualObjectsCollapseIntoTheFirst)
 {
     Ref<Number> integer = Number::numberWithInt(1);
     Ref<Array> array = Array::arrayWithObjects(
-        {integer.get(), Number::numberWithDouble(1.0).get(), text("a").get(), text("a").get(), text("b").get()});
+        { integer.get(), Number::numberWithDouble(1.0).get(), text("a").get(), text("a").get(), text("b").get() });
     Ref<Set> set = Set::setWithArray(array.get());
     EXPECT_EQ(set->count(), 3);
     EXPECT_EQ(set->member(Number::numberWithUnsignedLongLong(1).get()), integer.get());
@@ -60,12 +60,12 @@ TEST(SetTest, EditingAndOwnership)
 
 TEST(SetTest, EqualityIgnoresOrder)
 {
-    Ref<Set> a = Set::setWithObjects({text("x").get(), text("y").get(), Number::numberWithInt(2).get()});
-    Ref<Set> b = Set::setWithObjects({Number::numberWithDouble(2.0).get(), text("y").get(), text("x").get()});
+    Ref<Set> a = Set::setWithObjects({ text("x").get(), text("y").get(), Number::numberWithInt(2).get() });
+    Ref<Set> b = Set::setWithObjects({ Number::numberWithDouble(2.0).get(), text("y").get(), text("x").get() });
     EXPECT_TRUE(a->isEqual(b.get()));
     EXPECT_EQ(a->hash(), b->hash());
     EXPECT_TRUE(a->isSubsetOfSet(b.get()));
-    Ref<Set> smaller = Set::setWithObjects({text("x").get()});
+    Ref<Set> smaller = Set::setWithObjects({ text("x").get() });
     EXPECT_TRUE(smaller->isSubsetOfSet(a.get()));
     EXPECT_FALSE(a->isEqual(smaller.get()));
     EXPECT_FALSE(a->isEqual(a->allObjects().get()));
@@ -73,9 +73,9 @@ TEST(SetTest, EqualityIgnoresOrder)
 
 TEST(SetTest, Description)
 {
-    Ref<Set> set = Set::setWithObjects({text("one").get(), text("two words").get()});
+    Ref<Set> set = Set::setWithObjects({ text("one").get(), text("two words").get() });
     EXPECT_EQ(set->description()->utf8(), "{(\n    one,\n    \"two words\"\n)}");
-    Ref<Array> nested = Array::arrayWithObjects({Set::setWithObjects({text("x").get()}).get()});
+    Ref<Array> nested = Array::arrayWithObjects({ Set::setWithObjects({ text("x").get() }).get() });
     EXPECT_EQ(nested->description()->utf8(), "(\n    {(\n        x\n    )}\n)");
 }
 

@@ -122,7 +122,10 @@ public:
     // Iteration over the objects: `for (Object* object : *array)`.
     class Iterator {
     public:
-        explicit Iterator(const void* const* position) : m_position(position) {}
+        explicit Iterator(const void* const* position)
+            : m_position(position)
+        {
+        }
         Object* operator*() const { return const_cast<Object*>(static_cast<const Object*>(*m_position)); }
         Iterator& operator++()
         {

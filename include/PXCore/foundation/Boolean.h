@@ -33,7 +33,11 @@ public:
     static TypeID staticTypeID();
 
 private:
-    explicit constexpr Boolean(bool value) : Object(ImmortalTag {}), m_value(value) {}
+    explicit constexpr Boolean(bool value)
+        : Object(ImmortalTag {})
+        , m_value(value)
+    {
+    }
 
     static Boolean s_true;
     static Boolean s_false;

@@ -14,8 +14,8 @@ typedef __CFArray* CFMutableArrayRef;
 extern "C" {
 
 // +1, immutable, holding the `count` values (retained by the callbacks).
-CFArrayRef CFArrayCreate(CFAllocatorRef allocator, const void** values, CFIndex count,
-    const CFArrayCallBacks* callBacks);
+CFArrayRef CFArrayCreate(
+    CFAllocatorRef allocator, const void** values, CFIndex count, const CFArrayCallBacks* callBacks);
 // +1, immutable; the array itself (retained) when it is immutable.
 CFArrayRef CFArrayCreateCopy(CFAllocatorRef allocator, CFArrayRef array);
 // +1, mutable and empty; `capacity` is a hint, not a limit.

@@ -19,8 +19,8 @@ CFDataRef CFDataCreate(CFAllocatorRef allocator, const uint8_t* bytes, CFIndex l
 // +1, immutable, over the caller's bytes without copying them. When the data
 // goes away it frees them with `bytesDeallocator` (null: the default
 // allocator; kCFAllocatorNull: never).
-CFDataRef CFDataCreateWithBytesNoCopy(CFAllocatorRef allocator, const uint8_t* bytes, CFIndex length,
-    CFAllocatorRef bytesDeallocator);
+CFDataRef CFDataCreateWithBytesNoCopy(
+    CFAllocatorRef allocator, const uint8_t* bytes, CFIndex length, CFAllocatorRef bytesDeallocator);
 CFDataRef CFDataCreateCopy(CFAllocatorRef allocator, CFDataRef data);
 // +1, mutable and empty; `capacity` is a hint.
 CFMutableDataRef CFDataCreateMutable(CFAllocatorRef allocator, CFIndex capacity);

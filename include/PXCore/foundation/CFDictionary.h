@@ -23,8 +23,8 @@ CFDictionaryRef CFDictionaryCreateCopy(CFAllocatorRef allocator, CFDictionaryRef
 CFMutableDictionaryRef CFDictionaryCreateMutable(CFAllocatorRef allocator, CFIndex capacity,
     const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks);
 // +1, mutable, with the dictionary's callbacks and entries (retained again).
-CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef allocator, CFIndex capacity,
-    CFDictionaryRef dictionary);
+CFMutableDictionaryRef CFDictionaryCreateMutableCopy(
+    CFAllocatorRef allocator, CFIndex capacity, CFDictionaryRef dictionary);
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dictionary);
 CFIndex CFDictionaryGetCountOfKey(CFDictionaryRef dictionary, const void* key);

@@ -86,7 +86,10 @@ public:
     static TypeID staticTypeID();
 
 private:
-    explicit Data(bool isMutable) : m_mutable(isMutable) {}
+    explicit Data(bool isMutable)
+        : m_mutable(isMutable)
+    {
+    }
 
     void raiseIfImmutable() const;
     void syncFromStorage();

@@ -42,7 +42,10 @@ public:
     static TypeID staticTypeID();
 
 private:
-    explicit Date(TimeInterval seconds) : m_seconds(seconds) {}
+    explicit Date(TimeInterval seconds)
+        : m_seconds(seconds)
+    {
+    }
 
     TimeInterval m_seconds;
 };

@@ -175,8 +175,8 @@ public:
     static TypeID staticTypeID();
 
 private:
-    Dictionary(bool isMutable, const CFDictionaryKeyCallBacks* keyCallBacks,
-        const CFDictionaryValueCallBacks* valueCallBacks);
+    Dictionary(
+        bool isMutable, const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks);
 
     enum class Store { Add, Set, Replace };
     void store(const void* key, const void* value, Store mode);

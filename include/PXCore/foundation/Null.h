@@ -16,7 +16,10 @@ public:
     static TypeID staticTypeID();
 
 private:
-    constexpr Null() : Object(ImmortalTag {}) {}
+    constexpr Null()
+        : Object(ImmortalTag {})
+    {
+    }
 
     static Null s_null;
 };

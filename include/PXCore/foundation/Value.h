@@ -35,7 +35,11 @@ public:
     static TypeID staticTypeID();
 
 private:
-    Value(uint64_t bits, bool isPointer) : m_bits(bits), m_isPointer(isPointer) {}
+    Value(uint64_t bits, bool isPointer)
+        : m_bits(bits)
+        , m_isPointer(isPointer)
+    {
+    }
 
     uint64_t m_bits;
     bool m_isPointer;
