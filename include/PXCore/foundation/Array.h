@@ -111,9 +111,11 @@ public:
     using Comparator = std::function<ComparisonResult(Object* a, Object* b)>;
     void sortUsingComparator(const Comparator& comparator);
     Ref<Array> sortedArrayUsingComparator(const Comparator& comparator) const;
-    // Sorts strings by String::compare (for other objects: by description).
+    // Sorts strings by String::compare and numbers by Number::compare; any
+    // other pair of objects by their descriptions.
     Ref<Array> sortedArrayUsingCompare() const;
-    // Sorts strings by String::caseInsensitiveCompare.
+    // Sorts strings by String::caseInsensitiveCompare; any other pair of
+    // objects by their descriptions, compared the same way.
     Ref<Array> sortedArrayUsingCaseInsensitiveCompare() const;
 
     // The descriptions of the elements joined by `separator` (null: none).
