@@ -4,12 +4,14 @@
 //
 // One pass over the format writes the result into a UTF-16 buffer on the
 // stack (on the heap only for long results), which then becomes the string's
-// own storage in one allocation. Literal text is copied (a UTF-8 format is decoded on the way); each
-// conversion is parsed, its arguments are taken, and its text is appended.
-// Integers without flags, width or precision, strings, characters and objects
-// are written here; every other numeric conversion is handed to snprintf as a
-// rebuilt specification of that one conversion, so flags, width and precision
-// behave exactly as the C library defines them.
+// own storage in one allocation. Literal text is copied (a UTF-8 format is
+// decoded on the way); each conversion is parsed, its arguments are taken,
+// and its text is appended. Strings, characters, objects and integers without
+// precision, '#' or "'" are laid out here, and %f %e %g without sign or '0'
+// flags come from std::to_chars, which prints what printf prints. Every other
+// numeric conversion is handed to snprintf as a rebuilt specification of that
+// one conversion, so flags, width and precision behave exactly as the C
+// library defines them.
 //
 // Numbered arguments ("%2$d") cannot be read as the format goes, since a
 // va_list only reads forwards and each argument must be read with its own
