@@ -1,0 +1,527 @@
+#include <PXCore/foundation/Array.h>
+#include <PXCore/foundation/Boolean.h>
+#include <PXCore/foundation/Data.h>
+#include <PXCore/foundation/Date.h>
+#include <PXCore/foundation/Dictionary.h>
+#include <PXCore/foundation/Null.h>
+#include <PXCore/foundation/Number.h>
+#include <PXCore/foundation/PropertyList.h>
+#include <PXCore/foundation/String.h>
+#include <PXCore/foundation/Value.h>
+
+#include "FileTestSupport.h"
+#include "PropertyListTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using filetest::TemporaryDirectory;
+using plisttest::canonical;
+using px::Array;
+using px::Boolean;
+using px::Data;
+using px::Date;
+using px::Dictionary;
+using px::Number;
+using px::Object;
+using px::PropertyList;
+using px::PropertyListFormat;
+using px::PropertyListMutability;
+using px::Ref;
+using px::String;
+
+Ref<String> text(const char* utf8) { return String::withUTF8(utf8); }
+
+Ref<Data> bytes(std::string_view contents)
+{
+    return Data::withBytes(contents.data(), static_cast<px::Index>(contents.size()));
+}
+
+Ref<Array> array(std::initializer_list<Ref<Object>> elements)
+{
+    Ref<Array> result = Array::mutableArray();
+    for (const auto& element : elements)
+        result->addObject(element.get());
+    return result->copy();
+}
+
+Ref<Dictionary> dictionary(std::initializer_list<std::pair<const char*, Ref<Object>>> entries)
+{
+    Ref<Dictionary> result = Dictionary::mutableDictionary();
+    for (const auto& [key, value] : entries)
+        result->setObject(value.get(), text(key).get());
+    return result->copy();
+}
+
+Ref<Date> date(double secondsSinceReferenceDate)
+{
+    return Date::dateWithTimeIntervalSinceReferenceDate(secondsSinceReferenceDate);
+}
+
+Ref<Array> nestedArrays(unsigned depth)
+{
+    Ref<Array> inner = Array::array();
+    for (unsigned level = 1; level < depth; ++level)
+        inner = array({inner});
+    return inner;
+}
+
+std::string formatName(PropertyListFormat format)
+{
+    return format == PropertyListFormat::XML ? "XML" : format == PropertyListFormat::Binary ? "binary" : "old-style";
+}
+
+bool writeBytes(const std::string& path, const Data* data)
+{
+    filetest::writeFile(path, filetest::textOf(data));
+    return !::testing::Test::HasFatalFailure();
+}
+
+// ---- Round trips with Python's plistlib ---------------------------------------------
+
+struct WriteCase {
+    const char* name;
+    Ref<Object> plist;
+    // What plistlib reads back. Expected values are the C limits, the
+    // shortest round-trip digits that "%.17g" prints, and plistlib's own
+    // reading: XML holds dates to the second, binary to the microsecond.
+    std::string expectedFromXML;
+    std::string expectedFromBinary;
+};
+
+std::vector<WriteCase> writeCases()
+{
+    const uint64_t twoTo63 = uint64_t(1) << 63;
+    std::string integers = "[i:-128,i:-32768,i:-2147483648,i:-9223372036854775808,i:255,i:65535,i:4294967295,"
+                           "i:9223372036854775807,i:9223372036854775808,i:18446744073709551615,i:0,i:-1]";
+    std::string reals = "[r:0.10000000000000001,r:-2.4999999999999999e-07,r:1.0000000000000001e+300,"
+                        "r:4.9406564584124654e-324,r:1.5,r:inf,r:-inf,r:nan,r:3]";
+    std::string strings = R"([s:"",s:"plain",s:"<a & b> \"q\" 'a'",s:"tab\tnew\nline",)"
+                          R"(s:"\u00e9 \u00fc \u65e5\u672c",s:"\ud83d\ude00"])";
+    std::string nested = R"({"empty":[],"flags":{"on":true},"name":s:"Pellix",)"
+                         R"("sizes":[{"h":i:842,"w":i:595},{}]})";
+    return {
+        {"integers of every width", array({Number::numberWithChar(-128), Number::numberWithShort(-32768),
+            Number::numberWithInt(INT_MIN), Number::numberWithLongLong(LLONG_MIN), Number::numberWithUnsignedChar(255),
+            Number::numberWithUnsignedShort(65535), Number::numberWithUnsignedInt(UINT_MAX),
+            Number::numberWithLongLong(LLONG_MAX), Number::numberWithUnsignedLongLong(twoTo63),
+            Number::numberWithUnsignedLongLong(ULLONG_MAX), Number::numberWithInt(0), Number::numberWithInt(-1)}),
+            integers, integers},
+        {"reals", array({Number::numberWithDouble(0.1), Number::numberWithDouble(-2.5e-7),
+            Number::numberWithDouble(1e300), Number::numberWithDouble(5e-324), Number::numberWithFloat(1.5f),
+            Number::numberWithDouble(INFINITY), Number::numberWithDouble(-INFINITY), Number::numberWithDouble(NAN),
+            Number::numberWithDouble(3.0)}),
+            reals, reals},
+        {"strings", array({text(""), text("plain"), text("<a & b> \"q\" 'a'"), text("tab\tnew\nline"),
+            text("é ü 日本"), text("😀")}),
+            strings, strings},
+        {"booleans and data", array({Boolean::trueValue(), Boolean::falseValue(), bytes(""),
+            bytes(std::string_view("\x00\x01\x7f\x80\xff", 5))}),
+            "[true,false,d:,d:00017f80ff]", "[true,false,d:,d:00017f80ff]"},
+        // The reference date, 1999-01-01, a date past the 32-bit seconds of
+        // 2069, and two with fractions (XML keeps the second they fall in).
+        {"dates", array({date(0), date(-63158400), date(5e9), date(1234567890.5), date(-0.25)}),
+            "[t:0,t:-63158400000000,t:5000000000000000,t:1234567890000000,t:-1000000]",
+            "[t:0,t:-63158400000000,t:5000000000000000,t:1234567890500000,t:-250000]"},
+        {"nested containers",
+            dictionary({{"name", text("Pellix")},
+                {"sizes", array({dictionary({{"w", Number::numberWithInt(595)}, {"h", Number::numberWithInt(842)}}),
+                              dictionary({})})},
+                {"empty", Array::array()}, {"flags", dictionary({{"on", Boolean::trueValue()}})}}),
+            nested, nested},
+        {"a string at the root", text("root"), R"(s:"root")", R"(s:"root")"},
+    };
+}
+
+TEST(PropertyListTest, WhatTheLayerWritesPythonReadsValueForValue)
+{
+    TemporaryDirectory directory;
+    ASSERT_TRUE(directory.isValid());
+    std::vector<WriteCase> rows = writeCases();
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            Ref<Data> data = PropertyList::dataWithPropertyList(rows[i].plist.get(), format);
+            ASSERT_TRUE(data) << rows[i].name << " in " << formatName(format);
+            paths.push_back(directory.path(std::to_string(i) + "." + formatName(format)));
+            ASSERT_TRUE(writeBytes(paths.back(), data.get()));
+        }
+    }
+    std::string script = std::string(plisttest::PythonCanonical) + R"PY(
+for path in sys.argv[1:]:
+    with open(path, 'rb') as f:
+        print(canonical(plistlib.load(f)))
+)PY";
+    std::vector<std::string> lines = plisttest::lines(plisttest::runPython(script, paths));
+    ASSERT_EQ(lines.size(), paths.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(lines[2 * i], rows[i].expectedFromXML) << rows[i].name << " in XML";
+        EXPECT_EQ(lines[2 * i + 1], rows[i].expectedFromBinary) << rows[i].name << " in binary";
+    }
+}
+
+TEST(PropertyListTest, WhatTheLayerWritesItReadsBack)
+{
+    for (const auto& row : writeCases()) {
+        for (PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            Ref<Data> data = PropertyList::dataWithPropertyList(row.plist.get(), format);
+            PropertyListFormat formatRead = PropertyListFormat::OpenStep;
+            Ref<Object> read = PropertyList::propertyListWithData(data.get(), PropertyListMutability::Immutable, &formatRead);
+            EXPECT_EQ(canonical(read.get()),
+                format == PropertyListFormat::XML ? row.expectedFromXML : row.expectedFromBinary)
+                << row.name << " in " << formatName(format);
+            EXPECT_EQ(formatRead, format) << row.name;
+        }
+    }
+}
+
+TEST(PropertyListTest, WhatPythonWritesTheLayerReadsValueForValue)
+{
+    TemporaryDirectory directory;
+    ASSERT_TRUE(directory.isValid());
+    // Every type, integers at the edges of each width plistlib chooses,
+    // dates before 1933 and after 2069 (outside 32-bit seconds), with and
+    // without microseconds, and nesting. For each format the script prints
+    // one line per entry: the key, a tab, and what plistlib reads back.
+    std::string script = std::string(plisttest::PythonCanonical) + R"PY(
+value = {
+    'integers': [0, 1, -1, -5, 127, 128, 255, 256, 65535, 65536, 2**31, 2**32, -2**31 - 1,
+                 2**63 - 1, -2**63, 2**63, 2**64 - 1],
+    'reals': [0.1, -1e-300, 1.7976931348623157e308, float('inf'), -0.5],
+    'text': ['', 'ascii', '\u00e9 \u65e5\u672c \U0001F600', '<&> "quoted"'],
+    'truth': [True, False],
+    'bytes': [b'', bytes(range(256))],
+    'dates': [datetime.datetime(2001, 1, 1), datetime.datetime(2020, 5, 17, 12, 34, 56, 789012),
+              datetime.datetime(1900, 1, 1), datetime.datetime(2200, 12, 31, 23, 59, 59),
+              datetime.datetime(2000, 12, 31, 23, 59, 59, 750000)],
+    'nested': [{'a': [[], {}]}, [[['deep']]]],
+    '\u00fcml\u00e4ut key': 'value',
+}
+for path, fmt in ((sys.argv[1], plistlib.FMT_XML), (sys.argv[2], plistlib.FMT_BINARY)):
+    data = plistlib.dumps(value, fmt=fmt)
+    with open(path, 'wb') as f:
+        f.write(data)
+    for key, element in sorted(plistlib.loads(data).items()):
+        print(json.dumps(key) + '\t' + canonical(element))
+)PY";
+    std::vector<std::string> lines = plisttest::lines(
+        plisttest::runPython(script, {directory.path("python.xml"), directory.path("python.bin")}));
+    ASSERT_EQ(lines.size() % 2, 0u);
+    size_t entries = lines.size() / 2;
+    ASSERT_EQ(entries, 8u);
+
+    for (auto [file, firstLine, format] : {std::tuple {"python.xml", size_t(0), PropertyListFormat::XML},
+             std::tuple {"python.bin", entries, PropertyListFormat::Binary}}) {
+        Ref<Dictionary> read = PropertyList::dictionaryWithContentsOfFile(directory.string(file).get());
+        ASSERT_TRUE(read) << file;
+        // Mutable containers and leaves read the same values.
+        Ref<Data> data = filetest::dataOf(filetest::readFile(directory.path(file)));
+        PropertyListFormat formatRead = PropertyListFormat::OpenStep;
+        Ref<Object> mutableRead = PropertyList::propertyListWithData(data.get(),
+            PropertyListMutability::MutableContainersAndLeaves, &formatRead);
+        EXPECT_EQ(formatRead, format) << file;
+        EXPECT_EQ(canonical(mutableRead.get()), canonical(read.get())) << file;
+        EXPECT_EQ(read->count(), static_cast<px::Index>(entries)) << file;
+        for (size_t line = firstLine; line < firstLine + entries; ++line) {
+            size_t tab = lines[line].find('\t');
+            ASSERT_NE(tab, std::string::npos) << lines[line];
+            std::string key = lines[line].substr(0, tab);
+            Object* element = nullptr;
+            read->forEach([&](Object* entryKey, Object* entryValue) {
+                if (plisttest::json(static_cast<String*>(entryKey)) == key)
+                    element = entryValue;
+            });
+            EXPECT_EQ(canonical(element), lines[line].substr(tab + 1)) << key << " in " << file;
+        }
+    }
+}
+
+// ---- Mutability -------------------------------------------------------------------------
+
+TEST(PropertyListTest, MutabilityOptionsReachContainersAndLeaves)
+{
+    Ref<Dictionary> source = dictionary({{"list", array({text("word"), bytes("\x01")})}});
+    const char* oldStyle = "{ list = ( word, <01> ); }";
+    struct Row {
+        PropertyListMutability mutability;
+        bool containersMutable;
+        bool leavesMutable;
+    } rows[] = {
+        {PropertyListMutability::Immutable, false, false},
+        {PropertyListMutability::MutableContainers, true, false},
+        {PropertyListMutability::MutableContainersAndLeaves, true, true},
+    };
+    for (const auto& row : rows) {
+        std::vector<std::pair<std::string, Ref<Data>>> inputs = {
+            {"XML", PropertyList::dataWithPropertyList(source.get(), PropertyListFormat::XML)},
+            {"binary", PropertyList::dataWithPropertyList(source.get(), PropertyListFormat::Binary)},
+            {"old-style", bytes(oldStyle)},
+        };
+        for (const auto& [name, data] : inputs) {
+            SCOPED_TRACE(name + " with option " + std::to_string(static_cast<int>(row.mutability)));
+            Ref<Object> read = PropertyList::propertyListWithData(data.get(), row.mutability);
+            auto* root = dynamic_cast<Dictionary*>(read.get());
+            ASSERT_TRUE(root);
+            auto* list = dynamic_cast<Array*>(root->objectForKey(text("list").get()));
+            ASSERT_TRUE(list);
+            ASSERT_EQ(list->count(), 2);
+            auto* word = dynamic_cast<String*>(list->objectAtIndex(0));
+            auto* data0 = dynamic_cast<Data*>(list->objectAtIndex(1));
+            ASSERT_TRUE(word && data0);
+            EXPECT_EQ(root->isMutable(), row.containersMutable);
+            EXPECT_EQ(list->isMutable(), row.containersMutable);
+            EXPECT_EQ(word->isMutable(), row.leavesMutable);
+            EXPECT_EQ(data0->isMutable(), row.leavesMutable);
+            if (row.containersMutable) {
+                list->addObject(text("added").get()); // a mutable container really takes edits
+                EXPECT_EQ(list->count(), 3);
+            }
+        }
+    }
+}
+
+// ---- What is not a property list -------------------------------------------------------
+
+TEST(PropertyListTest, ObjectsThatAreNotPropertyListsAreNotWritten)
+{
+    Ref<Dictionary> numberKey = Dictionary::mutableDictionary();
+    numberKey->setObject(text("value").get(), Number::numberWithInt(1).get());
+    Ref<Array> selfContaining = Array::mutableArray();
+    selfContaining->addObject(selfContaining.get());
+    char16_t withNul[] = {u'a', 0, u'b'};
+    struct Row {
+        const char* name;
+        Ref<Object> plist;
+    } rows[] = {
+        {"the null object", px::Null::null()},
+        {"the null object inside an array", array({text("a"), px::Null::null()})},
+        {"a boxed pointer", px::Value::valueWithPointer(nullptr)},
+        {"a dictionary with a number key", numberKey},
+        {"a string holding U+0000", String::withCharacters(withNul, 3)},
+        {"a date at no time", date(NAN)},
+        {"an array that contains itself", selfContaining},
+        {"nesting deeper than the limit", nestedArrays(PropertyList::MaximumDepth + 1)},
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(PropertyList::dataWithPropertyList(row.plist.get(), PropertyListFormat::XML)) << row.name;
+        EXPECT_FALSE(PropertyList::dataWithPropertyList(row.plist.get(), PropertyListFormat::Binary)) << row.name;
+        EXPECT_FALSE(PropertyList::isValid(row.plist.get(), PropertyListFormat::XML)) << row.name;
+    }
+    selfContaining->removeAllObjects(); // break the cycle so the array can go
+
+    Ref<Array> deepest = nestedArrays(PropertyList::MaximumDepth);
+    EXPECT_TRUE(PropertyList::isValid(deepest.get(), PropertyListFormat::Binary));
+    EXPECT_FALSE(PropertyList::dataWithPropertyList(deepest.get(), PropertyListFormat::OpenStep))
+        << "the old-style format is read only";
+    EXPECT_FALSE(PropertyList::dataWithPropertyList(nullptr, PropertyListFormat::XML));
+}
+
+// Binary input whose structure would make libplist build an enormous tree
+// (shared containers, cycles) or recurse without bound.
+std::string binaryPropertyList(const std::vector<std::string>& objects, size_t topObject = 0)
+{
+    std::string out = "bplist00";
+    std::vector<size_t> offsets;
+    for (const auto& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    size_t offsetTable = out.size();
+    for (size_t offset : offsets) {
+        out += static_cast<char>(offset >> 8);
+        out += static_cast<char>(offset & 0xff);
+    }
+    std::string trailer(32, '\0');
+    trailer[6] = 2; // offset size
+    trailer[7] = 2; // reference size
+    auto put64 = [&](size_t at, uint64_t value) {
+        for (int i = 7; i >= 0; --i, value >>= 8)
+            trailer[at + static_cast<size_t>(i)] = static_cast<char>(value & 0xff);
+    };
+    put64(8, objects.size());
+    put64(16, topObject);
+    put64(24, offsetTable);
+    return out + trailer;
+}
+
+std::string arrayObject(std::vector<uint16_t> references)
+{
+    std::string object(1, static_cast<char>(0xA0 | references.size()));
+    for (uint16_t reference : references) {
+        object += static_cast<char>(reference >> 8);
+        object += static_cast<char>(reference & 0xff);
+    }
+    return object;
+}
+
+TEST(PropertyListTest, MalformedInputReadsAsNothing)
+{
+    // 40 arrays, each holding the next one twice: 2^40 nodes once expanded.
+    std::vector<std::string> shared;
+    for (uint16_t i = 0; i < 40; ++i)
+        shared.push_back(arrayObject({static_cast<uint16_t>(i + 1), static_cast<uint16_t>(i + 1)}));
+    shared.push_back(arrayObject({}));
+    auto chain = [](unsigned length) {
+        std::vector<std::string> objects;
+        for (uint16_t i = 0; i + 1u < length; ++i)
+            objects.push_back(arrayObject({static_cast<uint16_t>(i + 1)}));
+        objects.push_back(arrayObject({}));
+        return objects;
+    };
+    std::string deepXML = "<plist>";
+    for (int i = 0; i < 100000; ++i)
+        deepXML += "<array>";
+    std::string validBinary = filetest::textOf(
+        PropertyList::dataWithPropertyList(dictionary({{"key", text("value")}}).get(), PropertyListFormat::Binary).get());
+    struct Row {
+        const char* name;
+        std::string input;
+    } rows[] = {
+        {"empty input", ""},
+        {"containers shared exponentially", binaryPropertyList(shared)},
+        {"an array that contains itself", binaryPropertyList({arrayObject({0})})},
+        {"binary nesting deeper than the limit", binaryPropertyList(chain(PropertyList::MaximumDepth + 1))},
+        {"XML nesting far deeper than the limit", deepXML},
+        {"a reference to an object that does not exist", binaryPropertyList({arrayObject({7})})},
+        {"a top object that does not exist", binaryPropertyList({arrayObject({})}, 3)},
+        {"a truncated binary property list", validBinary.substr(0, validBinary.size() - 5)},
+        {"only the binary header", "bplist00"},
+        {"unclosed XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},
+        {"XML of no property list", "<?xml version=\"1.0\"?><html></html>"},
+        {"text that is no property list", "{ a = ; }"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_FALSE(PropertyList::propertyListWithBytes(row.input.data(), row.input.size())) << row.name;
+    }
+    EXPECT_FALSE(PropertyList::propertyListWithData(nullptr));
+    EXPECT_FALSE(PropertyList::propertyListWithBytes(nullptr, 10));
+
+    // Nesting up to the limit is read in every format.
+    Ref<Array> deepest = nestedArrays(PropertyList::MaximumDepth);
+    std::string deepestText(PropertyList::MaximumDepth, '(');
+    deepestText += std::string(PropertyList::MaximumDepth, ')');
+    for (const auto& input : {PropertyList::dataWithPropertyList(deepest.get(), PropertyListFormat::XML),
+             PropertyList::dataWithPropertyList(deepest.get(), PropertyListFormat::Binary), bytes(deepestText)}) {
+        EXPECT_TRUE(PropertyList::propertyListWithData(input.get()));
+    }
+    EXPECT_TRUE(PropertyList::propertyListWithBytes(binaryPropertyList(chain(PropertyList::MaximumDepth)).data(),
+        binaryPropertyList(chain(PropertyList::MaximumDepth)).size()));
+}
+
+TEST(PropertyListTest, FormatIsDetectedFromTheBytes)
+{
+    Ref<Dictionary> plist = dictionary({{"a", text("b")}});
+    struct Row {
+        const char* name;
+        Ref<Data> data;
+        PropertyListFormat expected;
+    } rows[] = {
+        {"XML", PropertyList::dataWithPropertyList(plist.get(), PropertyListFormat::XML), PropertyListFormat::XML},
+        {"XML after a byte-order mark and blank lines",
+            bytes("\xef\xbb\xbf\n\n<?xml version=\"1.0\"?><plist><dict><key>a</key><string>b</string></dict></plist>"),
+            PropertyListFormat::XML},
+        {"binary", PropertyList::dataWithPropertyList(plist.get(), PropertyListFormat::Binary),
+            PropertyListFormat::Binary},
+        {"old-style", bytes("{ a = b; }"), PropertyListFormat::OpenStep},
+        {"a .strings table", bytes("\"a\" = \"b\";"), PropertyListFormat::OpenStep},
+    };
+    for (const auto& row : rows) {
+        PropertyListFormat format = PropertyListFormat::Binary;
+        Ref<Object> read = PropertyList::propertyListWithData(row.data.get(), PropertyListMutability::Immutable, &format);
+        EXPECT_EQ(canonical(read.get()), R"({"a":s:"b"})") << row.name;
+        EXPECT_EQ(format, row.expected) << row.name;
+    }
+    // Old-style data begins with "<" too.
+    PropertyListFormat format = PropertyListFormat::XML;
+    EXPECT_EQ(canonical(PropertyList::propertyListWithData(bytes("<0fbd 77>").get(),
+                  PropertyListMutability::Immutable, &format).get()),
+        "d:0fbd77");
+    EXPECT_EQ(format, PropertyListFormat::OpenStep);
+}
+
+// ---- Files ------------------------------------------------------------------------------
+
+TEST(PropertyListTest, DictionaryWithContentsOfFileGivesNothingButDictionaries)
+{
+    TemporaryDirectory directory;
+    ASSERT_TRUE(directory.isValid());
+    filetest::writeFile(directory.path("array.plist"),
+        filetest::textOf(PropertyList::dataWithPropertyList(array({text("a")}).get(), PropertyListFormat::XML).get()));
+    filetest::writeFile(directory.path("garbage.plist"), "\x01\x02 not a property list");
+    filetest::writeFile(directory.path("empty.plist"), "");
+    ::mkdir(directory.path("directory.plist").c_str(), 0755);
+    for (const char* name : {"missing.plist", "array.plist", "garbage.plist", "empty.plist", "directory.plist"})
+        EXPECT_FALSE(PropertyList::dictionaryWithContentsOfFile(directory.string(name).get())) << name;
+    EXPECT_FALSE(PropertyList::dictionaryWithContentsOfFile(nullptr));
+    EXPECT_FALSE(PropertyList::dictionaryWithContentsOfFile(String::empty()));
+
+    // Written by plistlib.
+    for (const char* name : {"Settings.xml.plist", "Settings.binary.plist"}) {
+        Ref<String> path = String::withUTF8(std::string(PXCORE_FIXTURES_DIR "/") + name);
+        EXPECT_EQ(canonical(PropertyList::dictionaryWithContentsOfFile(path.get()).get()),
+            R"({"copies":i:2,"duplex":true,"media":s:"A4","ratio":r:1.5,"stamp":t:600000000000000,)"
+            R"("trays":[s:"upper",s:"lower"]})")
+            << name;
+    }
+}
+
+TEST(PropertyListTest, WriteToFileWritesWholeFilesAtomicallyOrInPlace)
+{
+    TemporaryDirectory directory;
+    ASSERT_TRUE(directory.isValid());
+    Ref<Dictionary> first = dictionary({{"version", Number::numberWithInt(1)}});
+    Ref<Dictionary> second = dictionary({{"version", Number::numberWithInt(2)}, {"extra", text("x")}});
+    for (bool atomically : {true, false}) {
+        for (PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            SCOPED_TRACE(formatName(format) + (atomically ? " atomically" : " in place"));
+            Ref<String> path = directory.string("settings.plist");
+            ASSERT_TRUE(PropertyList::writeToFile(second.get(), path.get(), format, atomically));
+            // Overwriting a longer file with a shorter one leaves no tail.
+            ASSERT_TRUE(PropertyList::writeToFile(first.get(), path.get(), format, atomically));
+            EXPECT_EQ(canonical(PropertyList::dictionaryWithContentsOfFile(path.get()).get()), R"({"version":i:1})");
+            EXPECT_EQ(filetest::readFile(directory.path("settings.plist")),
+                filetest::textOf(PropertyList::dataWithPropertyList(first.get(), format).get()));
+            size_t entries = 0;
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(directory.path()))
+                ++entries;
+            EXPECT_EQ(entries, 1u) << "no temporary file is left behind";
+        }
+    }
+    Ref<String> inMissingDirectory = directory.string("missing/settings.plist");
+    EXPECT_FALSE(PropertyList::writeToFile(first.get(), inMissingDirectory.get(), PropertyListFormat::XML, true));
+    EXPECT_FALSE(PropertyList::writeToFile(first.get(), inMissingDirectory.get(), PropertyListFormat::XML, false));
+    EXPECT_FALSE(PropertyList::writeToFile(px::Null::null(), directory.string("null.plist").get(),
+        PropertyListFormat::XML, true));
+    EXPECT_FALSE(filetest::exists(directory.path("null.plist")));
+    EXPECT_FALSE(PropertyList::writeToFile(first.get(), directory.string("text.plist").get(),
+        PropertyListFormat::OpenStep, false));
+}
+
+TEST(PropertyListTest, FailedAtomicWriteLeavesNothingBehind)
+{
+    TemporaryDirectory directory;
+    ASSERT_TRUE(directory.isValid());
+    // The rename over a directory that holds a file fails, whoever runs the
+    // test: the temporary file must go and the directory must stay.
+    ASSERT_EQ(::mkdir(directory.path("settings.plist").c_str(), 0755), 0);
+    filetest::writeFile(directory.path("settings.plist/inside"), "kept");
+    EXPECT_FALSE(PropertyList::writeToFile(dictionary({{"a", text("b")}}).get(),
+        directory.string("settings.plist").get(), PropertyListFormat::XML, true));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string> {"settings.plist"});
+    EXPECT_EQ(filetest::readFile(directory.path("settings.plist/inside")), "kept");
+}
+
+} // namespace
