@@ -163,7 +163,7 @@ TEST(OldStylePropertyListTest, NoPrefixOfATextReadsPastItsEnd)
     std::string texts[] = {
         stringsFixture(),
         R"({ list = (one, "t\"w\\o", <0a0b>, { k = v; }, ()); /* c */ e = {}; // x
- "\U00e9\101" = '\U'; })",
+ "\U00e9\101" = '\U0041'; })",
     };
     for (const auto& text : texts) {
         EXPECT_TRUE(parse(text));
