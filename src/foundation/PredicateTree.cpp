@@ -4,6 +4,7 @@
 #include <PXCore/foundation/Boolean.h>
 #include <PXCore/foundation/Date.h>
 #include <PXCore/foundation/Exception.h>
+#include <PXCore/foundation/Null.h>
 #include <PXCore/foundation/Number.h>
 #include <PXCore/foundation/Set.h>
 
@@ -16,33 +17,11 @@ namespace px::predicate {
 
 namespace {
 
-enum class Kind : uint8_t { Nil, Number, Boolean, String, Date, Array, Set, Other };
+using Kind = ValueKind;
 
-// The kind of a value, from its type identifier: one virtual call, cheaper
-// than a chain of dynamic_casts on the hot path.
-Kind kindOf(const Object* value)
-{
-    if (!value)
-        return Kind::Nil;
-    switch (value->typeID()) {
-    case TypeIDs::Null:
-        return Kind::Nil;
-    case TypeIDs::Number:
-        return Kind::Number;
-    case TypeIDs::Boolean:
-        return Kind::Boolean;
-    case TypeIDs::String:
-        return Kind::String;
-    case TypeIDs::Date:
-        return Kind::Date;
-    case TypeIDs::Array:
-        return Kind::Array;
-    case TypeIDs::Set:
-        return Kind::Set;
-    default:
-        return Kind::Other;
-    }
-}
+// Nil without a virtual call: px::Null has a single instance.
+bool isNil(const Object* value) { return !value || value == px::Null::null(); }
+
 
 template <typename T> const T* as(const Object* value)
 {
@@ -208,13 +187,40 @@ bool isTwoValueArray(const Object* value)
 
 } // namespace
 
+// The kind of a value, from its type identifier: one virtual call, cheaper
+// than a chain of dynamic_casts on the hot path.
+ValueKind kindOf(const Object* value)
+{
+    if (!value)
+        return Kind::Nil;
+    switch (value->typeID()) {
+    case TypeIDs::Null:
+        return Kind::Nil;
+    case TypeIDs::Number:
+        return Kind::Number;
+    case TypeIDs::Boolean:
+        return Kind::Boolean;
+    case TypeIDs::String:
+        return Kind::String;
+    case TypeIDs::Date:
+        return Kind::Date;
+    case TypeIDs::Array:
+        return Kind::Array;
+    case TypeIDs::Set:
+        return Kind::Set;
+    default:
+        return Kind::Other;
+    }
+}
+
 // ---- Expression ------------------------------------------------------------------
 
 Expression Expression::constant(Ref<Object> value)
 {
     Expression expression;
     expression.m_isConstant = true;
-    if (kindOf(value.get()) != Kind::Nil)
+    expression.m_constantKind = kindOf(value.get());
+    if (expression.m_constantKind != Kind::Nil)
         expression.m_constant = std::move(value);
     return expression;
 }
@@ -232,13 +238,13 @@ const Object* Expression::evaluate(const Object* object, Ref<Object>& holder) co
         return m_constant.get();
     const Object* current = object;
     for (const Ref<String>& key : m_keys) {
-        if (kindOf(current) == Kind::Nil)
+        if (isNil(current))
             return nullptr;
         Ref<Object> next = current->valueForKey(key.get());
         holder = std::move(next);
         current = holder.get();
     }
-    return kindOf(current) == Kind::Nil ? nullptr : current;
+    return isNil(current) ? nullptr : current;
 }
 
 void Expression::appendDescription(std::u16string& text) const
@@ -325,7 +331,7 @@ std::unique_ptr<ComparisonNode> ComparisonNode::make(Expression left, Operator o
 
     if (op == Operator::Matches) {
         const Object* pattern = node->m_right.constantValue();
-        if (kindOf(pattern) == Kind::String) {
+        if (node->m_right.constantKind() == Kind::String) {
             std::u16string folded;
             std::u16string_view text = as<String>(pattern)->view();
             if (modifiers & DiacriticInsensitive) {
@@ -338,7 +344,7 @@ std::unique_ptr<ComparisonNode> ComparisonNode::make(Expression left, Operator o
                 return nullptr;
             }
         }
-        if (kindOf(node->m_left.constantValue()) == Kind::String && (modifiers & DiacriticInsensitive)) {
+        if (node->m_left.constantKind() == Kind::String && (modifiers & DiacriticInsensitive)) {
             node->m_leftFolded.emplace();
             foldText(as<String>(node->m_left.constantValue())->view(), DiacriticInsensitive, *node->m_leftFolded);
         }
@@ -347,7 +353,7 @@ std::unique_ptr<ComparisonNode> ComparisonNode::make(Expression left, Operator o
 
     if (node->foldsText()) {
         auto prepare = [&](const Expression& expression, std::optional<std::u16string>& folded) {
-            if (kindOf(expression.constantValue()) != Kind::String)
+            if (expression.constantKind() != Kind::String)
                 return;
             folded.emplace();
             foldText(as<String>(expression.constantValue())->view(), modifiers, *folded);
@@ -371,8 +377,10 @@ bool ComparisonNode::evaluate(const Object* object) const
     Ref<Object> rightHolder;
     const Object* left = m_left.evaluate(object, leftHolder);
     const Object* right = m_right.evaluate(object, rightHolder);
-    return evaluateOperands({left, m_leftFolded ? &*m_leftFolded : nullptr},
-        {right, m_rightFolded ? &*m_rightFolded : nullptr});
+    return evaluateOperands(
+        {left, m_left.isConstant() ? m_left.constantKind() : kindOf(left), m_leftFolded ? &*m_leftFolded : nullptr},
+        {right, m_right.isConstant() ? m_right.constantKind() : kindOf(right),
+            m_rightFolded ? &*m_rightFolded : nullptr});
 }
 
 bool ComparisonNode::evaluateOperands(Operand left, Operand right) const
@@ -404,20 +412,20 @@ bool ComparisonNode::evaluateOperands(Operand left, Operand right) const
     case Operator::Matches:
         return stringOperation(left, right);
     case Operator::Contains:
-        if (kindOf(left.value) == Kind::Array || kindOf(left.value) == Kind::Set)
-            return collectionContains(left.value, right);
+        if (left.kind == Kind::Array || left.kind == Kind::Set)
+            return collectionContains(left, right);
         return stringOperation(left, right);
     case Operator::In:
-        if (kindOf(right.value) == Kind::Array || kindOf(right.value) == Kind::Set)
-            return collectionContains(right.value, left);
+        if (right.kind == Kind::Array || right.kind == Kind::Set)
+            return collectionContains(right, left);
         // A string IN a string: the right one contains the left one.
         return stringOperation(right, left);
     case Operator::Between: {
         if (!isTwoValueArray(right.value))
             return false;
         const Array* range = as<Array>(right.value);
-        std::optional<ComparisonResult> low = order(left, {range->objectAtIndex(0), nullptr});
-        std::optional<ComparisonResult> high = order(left, {range->objectAtIndex(1), nullptr});
+        std::optional<ComparisonResult> low = order(left, Operand::of(range->objectAtIndex(0)));
+        std::optional<ComparisonResult> high = order(left, Operand::of(range->objectAtIndex(1)));
         return low && *low != OrderedAscending && high && *high != OrderedDescending;
     }
     }
@@ -426,8 +434,8 @@ bool ComparisonNode::evaluateOperands(Operand left, Operand right) const
 
 bool ComparisonNode::valuesEqual(Operand a, Operand b) const
 {
-    Kind aKind = kindOf(a.value);
-    Kind bKind = kindOf(b.value);
+    Kind aKind = a.kind;
+    Kind bKind = b.kind;
     if (aKind == Kind::Nil || bKind == Kind::Nil)
         return aKind == bKind;
     if (isNumeric(aKind) && isNumeric(bKind))
@@ -441,8 +449,8 @@ bool ComparisonNode::valuesEqual(Operand a, Operand b) const
 
 std::optional<ComparisonResult> ComparisonNode::order(Operand a, Operand b) const
 {
-    Kind aKind = kindOf(a.value);
-    Kind bKind = kindOf(b.value);
+    Kind aKind = a.kind;
+    Kind bKind = b.kind;
     if (isNumeric(aKind) && isNumeric(bKind))
         return numericValue(a.value, aKind)->compare(numericValue(b.value, bKind));
     if (aKind != bKind)
@@ -454,19 +462,19 @@ std::optional<ComparisonResult> ComparisonNode::order(Operand a, Operand b) cons
     return std::nullopt;
 }
 
-bool ComparisonNode::collectionContains(const Object* collection, Operand value) const
+bool ComparisonNode::collectionContains(Operand collection, Operand value) const
 {
-    if (kindOf(collection) == Kind::Array) {
-        for (Object* element : *as<Array>(collection)) {
-            if (valuesEqual({element, nullptr}, value))
+    if (collection.kind == Kind::Array) {
+        for (Object* element : *as<Array>(collection.value)) {
+            if (valuesEqual(Operand::of(element), value))
                 return true;
         }
         return false;
     }
     bool found = false;
-    as<Set>(collection)->forEach([&](Object* element) {
+    as<Set>(collection.value)->forEach([&](Object* element) {
         if (!found)
-            found = valuesEqual({element, nullptr}, value);
+            found = valuesEqual(Operand::of(element), value);
     });
     return found;
 }
@@ -488,7 +496,7 @@ ComparisonResult ComparisonNode::compareStrings(Operand a, Operand b) const
 
 bool ComparisonNode::stringOperation(Operand a, Operand b) const
 {
-    if (kindOf(a.value) != Kind::String || kindOf(b.value) != Kind::String)
+    if (a.kind != Kind::String || b.kind != Kind::String)
         return false;
     const String* text = as<String>(a.value);
     const String* search = as<String>(b.value);

@@ -15,11 +15,20 @@
 #include <string>
 #include <vector>
 
+// The concrete classes are hidden from the library's exported symbols: calls
+// between them on the evaluation path are then direct (and can be inlined)
+// instead of going through the dynamic linker's tables.
+#define PX_PREDICATE_INTERNAL [[gnu::visibility("hidden")]]
+
 namespace px::predicate {
+
+// What a value is, for the rules of comparison. Nil covers null and px::Null.
+enum class ValueKind : uint8_t { Nil, Number, Boolean, String, Date, Array, Set, Other };
+PX_PREDICATE_INTERNAL ValueKind kindOf(const Object* value);
 
 // A thing a comparison compares: a constant (a literal or a substituted
 // argument) or a key path read from the evaluated object.
-class Expression {
+class PX_PREDICATE_INTERNAL Expression {
 public:
     // `value` null or px::Null stands for nil.
     static Expression constant(Ref<Object> value);
@@ -29,6 +38,7 @@ public:
     bool isConstant() const { return m_isConstant; }
     // Null for nil and for key paths.
     const Object* constantValue() const { return m_constant.get(); }
+    ValueKind constantKind() const { return m_constantKind; }
 
     // The value for `object`: a constant is lent by the expression, a value
     // read by key is kept in `holder`. Null stands for nil (a key path meets
@@ -41,6 +51,7 @@ private:
     Expression() = default;
 
     bool m_isConstant = false;
+    ValueKind m_constantKind = ValueKind::Nil;
     Ref<Object> m_constant;
     std::vector<Ref<String>> m_keys;
 };
@@ -55,7 +66,7 @@ public:
 };
 
 // TRUEPREDICATE and FALSEPREDICATE.
-class ConstantNode final : public Node {
+class PX_PREDICATE_INTERNAL ConstantNode final : public Node {
 public:
     explicit ConstantNode(bool value) : m_value(value) {}
     bool evaluate(const Object*) const override { return m_value; }
@@ -65,7 +76,7 @@ private:
     bool m_value;
 };
 
-class NotNode final : public Node {
+class PX_PREDICATE_INTERNAL NotNode final : public Node {
 public:
     explicit NotNode(std::unique_ptr<Node> operand) : m_operand(std::move(operand)) {}
     bool evaluate(const Object* object) const override { return !m_operand->evaluate(object); }
@@ -78,7 +89,7 @@ private:
 // A chain of AND or OR: the parser gathers "a AND b AND c" into one node, so
 // long chains cost no depth. Evaluation stops at the first child that
 // decides.
-class CompoundNode final : public Node {
+class PX_PREDICATE_INTERNAL CompoundNode final : public Node {
 public:
     enum class Type : uint8_t { And, Or };
     CompoundNode(Type type, std::vector<std::unique_ptr<Node>> children)
@@ -111,7 +122,7 @@ enum class Operator : uint8_t {
     Between,
 };
 
-class ComparisonNode final : public Node {
+class PX_PREDICATE_INTERNAL ComparisonNode final : public Node {
 public:
     // Prepares what can be prepared from constant operands (folded text,
     // the compiled regular expression). Null, with the reason in `error`,
@@ -125,10 +136,14 @@ public:
     void appendDescription(std::u16string& text) const override;
 
 private:
-    // A value with, for a constant string, its text folded in advance.
+    // A value with its kind and, for a constant string, its text folded in
+    // advance. Constants know their kind from the parse, so evaluation asks
+    // only the values it reads for theirs.
     struct Operand {
         const Object* value;
+        ValueKind kind;
         const std::u16string* folded;
+        static Operand of(const Object* value) { return {value, kindOf(value), nullptr}; }
     };
 
     ComparisonNode(Expression left, Operator op, uint8_t modifiers, Expression right);
@@ -136,7 +151,7 @@ private:
     bool evaluateOperands(Operand left, Operand right) const;
     bool valuesEqual(Operand a, Operand b) const;
     std::optional<ComparisonResult> order(Operand a, Operand b) const;
-    bool collectionContains(const Object* collection, Operand value) const;
+    bool collectionContains(Operand collection, Operand value) const;
     ComparisonResult compareStrings(Operand a, Operand b) const;
     bool stringOperation(Operand a, Operand b) const;
     bool matchesPattern(Operand text, const String* pattern) const;
