@@ -96,7 +96,13 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef
 {
     if (!format)
         return nullptr;
-    return String::withFormatArguments(format, arguments).leakRef();
+    // A %@ argument's description() is the caller's code and may raise; the
+    // C face reports that as no string.
+    try {
+        return String::withFormatArguments(format, arguments).leakRef();
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 CFMutableStringRef CFStringCreateMutable(CFAllocatorRef, CFIndex maxLength)
@@ -264,10 +270,12 @@ void CFStringAppendFormat(CFMutableStringRef string, CFDictionaryRef, CFStringRe
         return;
     va_list arguments;
     va_start(arguments, format);
-    Ref<String> formatted = String::withFormatArguments(format, arguments);
+    CFStringRef formatted = CFStringCreateWithFormatAndArguments(nullptr, nullptr, format, arguments);
     va_end(arguments);
-    if (formatted)
-        string->appendString(formatted.get());
+    if (formatted) {
+        string->appendString(formatted);
+        CFRelease(formatted);
+    }
 }
 
 void CFStringInsert(CFMutableStringRef string, CFIndex index, CFStringRef inserted)

@@ -1,6 +1,7 @@
 #include <PXCore/foundation/CFArray.h>
 #include <PXCore/foundation/CFData.h>
 #include <PXCore/foundation/CFString.h>
+#include <PXCore/foundation/Exception.h>
 
 #include <gtest/gtest.h>
 
@@ -355,3 +356,27 @@ TEST(CFStringTest, DelegatesComparisonSearchAndFormatting)
 }
 
 } // namespace
+
+namespace {
+
+// An object whose description raises, as a caller's class may.
+class RaisingDescription final : public px::Object {
+public:
+    px::Ref<px::String> description() const override
+    {
+        px::Exception::raise(px::NSInternalInconsistencyException, "no description");
+    }
+};
+
+} // namespace
+
+TEST(CFStringTest, FormattingNeverLetsAnExceptionOut)
+{
+    RaisingDescription object;
+    EXPECT_EQ(CFStringCreateWithFormat(nullptr, nullptr, CFSTR("value %@"), &object), nullptr);
+
+    CFMutableStringRef text = CFStringCreateMutableCopy(nullptr, 0, CFSTR("kept"));
+    CFStringAppendFormat(text, nullptr, CFSTR(" %@"), &object);
+    EXPECT_TRUE(CFEqual(text, CFSTR("kept")));
+    CFRelease(text);
+}
