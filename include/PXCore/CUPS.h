@@ -1,0 +1,4 @@
+// The CUPS area of the library: option strings of CUPS jobs.
+#pragma once
+
+#include <PXCore/cups/APXCUPSOptions.h>
