@@ -6,6 +6,7 @@
 #include <PXCore/foundation/Date.h>
 #include <PXCore/foundation/Dictionary.h>
 #include <PXCore/foundation/Exception.h>
+#include <PXCore/foundation/Null.h>
 #include <PXCore/foundation/Number.h>
 #include <PXCore/foundation/Predicate.h>
 #include <PXCore/foundation/String.h>
@@ -97,14 +98,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     parseAndEvaluate(format.get());
 
-    // The public entry point as well, for formats that read no arguments.
-    if (format->view().find(u'%') == std::u16string_view::npos) {
-        try {
-            px::Ref<px::Predicate> predicate = px::Predicate::predicateWithFormat(format.get());
-            (void)predicate->evaluateWithObject(sampleObject());
-            (void)predicate->description();
-        } catch (const px::Exception&) {
-        }
+    // The public entry point as well, with its arguments from an array, so
+    // that a format with too many substitutions or the wrong kinds fails.
+    static px::Array* const arguments
+        = px::Array::arrayWithObjects({PX_STR("message"), px::Number::numberWithInt(-1).get(), px::Null::null()})
+              .leakRef();
+    try {
+        px::Ref<px::Predicate> predicate = px::Predicate::predicateWithFormatArgumentArray(format.get(), arguments);
+        (void)predicate->evaluateWithObject(sampleObject());
+        (void)predicate->description();
+    } catch (const px::Exception&) {
     }
     return 0;
 }

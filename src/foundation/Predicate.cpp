@@ -51,6 +51,12 @@ Ref<Predicate> Predicate::predicateWithFormatArguments(const char* format, va_li
     return adopt(new Predicate(predicate::parse(text.get(), source)));
 }
 
+Ref<Predicate> Predicate::predicateWithFormatArgumentArray(const String* format, const Array* arguments)
+{
+    predicate::ArrayArguments source(arguments);
+    return adopt(new Predicate(predicate::parse(format, source)));
+}
+
 Ref<Predicate> Predicate::predicateWithValue(bool value)
 {
     return adopt(new Predicate(std::make_unique<predicate::ConstantNode>(value)));

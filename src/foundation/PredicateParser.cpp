@@ -80,6 +80,45 @@ double VariadicArguments::nextDouble() { return va_arg(m_arguments, double); }
 
 const char* VariadicArguments::nextCString() { return va_arg(m_arguments, const char*); }
 
+// ---- Arguments from an array ------------------------------------------------------------
+
+const Object* ArrayArguments::next()
+{
+    Index count = m_arguments ? m_arguments->count() : 0;
+    if (m_position >= count)
+        Exception::raise(NSInvalidArgumentException, "The format has more substitutions than the %ld arguments given",
+            count);
+    const Object* argument = m_arguments->objectAtIndex(m_position++);
+    return argument == Null::null() ? nullptr : argument;
+}
+
+const Number* ArrayArguments::nextNumber()
+{
+    const Object* argument = next();
+    if (!argument || argument->typeID() != TypeIDs::Number)
+        Exception::raise(NSInvalidArgumentException, "Argument %ld of the format is not a number", m_position);
+    return static_cast<const Number*>(argument);
+}
+
+const Object* ArrayArguments::nextObject() { return next(); }
+
+long long ArrayArguments::nextSigned(Length) { return nextNumber()->longLongValue(); }
+
+unsigned long long ArrayArguments::nextUnsigned(Length) { return nextNumber()->unsignedLongLongValue(); }
+
+double ArrayArguments::nextDouble() { return nextNumber()->doubleValue(); }
+
+const char* ArrayArguments::nextCString()
+{
+    const Object* argument = next();
+    if (!argument)
+        return nullptr;
+    if (argument->typeID() != TypeIDs::String)
+        Exception::raise(NSInvalidArgumentException, "Argument %ld of the format is not a string", m_position);
+    m_cString = static_cast<const String*>(argument)->utf8();
+    return m_cString.c_str();
+}
+
 namespace {
 
 // ---- Words ---------------------------------------------------------------------------------

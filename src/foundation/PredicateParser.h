@@ -10,7 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include <PXCore/foundation/Base.h>
+
 namespace px {
+class Array;
+class Number;
 class Object;
 class String;
 } // namespace px
@@ -54,6 +58,31 @@ public:
 
 private:
     va_list m_arguments;
+};
+
+// The elements of an array, one per substitution: an object for %@ (the
+// null object stands for nil), a string for %K and %s, a number for the
+// numeric conversions. Running out of elements, or an element of the wrong
+// kind, raises "NSInvalidArgumentException".
+class ArrayArguments final : public ArgumentSource {
+public:
+    // `arguments` may be null: no arguments. It must outlive the parse.
+    explicit ArrayArguments(const Array* arguments) : m_arguments(arguments) {}
+
+    const Object* nextObject() override;
+    long long nextSigned(Length length) override;
+    unsigned long long nextUnsigned(Length length) override;
+    double nextDouble() override;
+    // Valid until the next call.
+    const char* nextCString() override;
+
+private:
+    const Object* next();
+    const Number* nextNumber();
+
+    const Array* m_arguments;
+    Index m_position = 0;
+    std::string m_cString;
 };
 
 // The most deeply nested parentheses, NOTs, aggregates and casts a format

@@ -201,6 +201,14 @@ TEST(PredicateTest, LikeAndMatches)
     });
 }
 
+TEST(PredicateTest, ARunawayRegularExpressionCountsAsNoMatch)
+{
+    // Nested stars against a text that almost matches backtrack
+    // exponentially; without a bound on the work this runs for hours.
+    std::string format = "'" + std::string(40, 'a') + "' MATCHES '(a*)*b'";
+    EXPECT_FALSE(Predicate::predicateWithFormat(format.c_str())->evaluateWithObject(nullptr));
+}
+
 TEST(PredicateTest, LogicPrecedenceAndConstants)
 {
     expectCases(sampleEvent().get(), {
@@ -322,6 +330,40 @@ TEST(PredicateTest, KeyAndScalarSubstitutions)
         PX_STR("functionName"), PX_STR("PXL"))));
     // Quoted text is never substituted, so no argument is read.
     EXPECT_TRUE(holds(Predicate::predicateWithFormat("'%@' == \"%@\"")));
+}
+
+TEST(PredicateTest, ArgumentArraySubstitutions)
+{
+    Ref<px::Array> arguments = px::Array::arrayWithObjects({PX_STR("indentLevel"), px::Number::numberWithInt(2).get(),
+        PX_STR("PX"), px::Null::null(), px::Number::numberWithDouble(2.5).get()});
+    Ref<Predicate> predicate = Predicate::predicateWithFormatArgumentArray(
+        PX_STR("%K == %d AND functionName BEGINSWITH %s AND parent == %@ AND indentLevel < %f"), arguments.get());
+    EXPECT_TRUE(predicate->evaluateWithObject(sampleEvent().get()));
+    EXPECT_EQ(predicate->description()->utf8(),
+        "indentLevel == 2 AND functionName BEGINSWITH \"PX\" AND parent == nil AND indentLevel < 2.5");
+
+    // A filter from a configuration file, parsed without arguments: a stray
+    // substitution raises instead of reading an argument nobody passed.
+    struct Row {
+        const char* format;
+        Ref<px::Array> arguments;
+    };
+    const Row rows[] = {
+        {"functionName == %@", nullptr},
+        {"indentLevel == %d AND message == %@", px::Array::arrayWithObjects({px::Number::numberWithInt(1).get()})},
+        {"indentLevel == %d", px::Array::arrayWithObjects({PX_STR("1")})},
+        {"functionName == %s", px::Array::arrayWithObjects({px::Number::numberWithInt(1).get()})},
+        {"%K == 1", px::Array::arrayWithObjects({px::Number::numberWithInt(1).get()})},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format);
+        try {
+            (void)Predicate::predicateWithFormatArgumentArray(String::withUTF8(row.format).get(), row.arguments.get());
+            ADD_FAILURE() << "parsed";
+        } catch (const px::Exception& exception) {
+            EXPECT_TRUE(exception.isNamed(px::NSInvalidArgumentException)) << exception.what();
+        }
+    }
 }
 
 TEST(PredicateTest, ASubstitutedMutableValueIsCopied)

@@ -77,13 +77,24 @@ class Predicate final : public Object {
 public:
     ~Predicate() override;
 
-    // Parses `format`, reading one argument for each substitution in order.
-    // A null format raises "NSInvalidArgumentException" like any other
-    // format that does not parse.
+    // Parses `format`, reading one C argument for each substitution in order;
+    // the arguments must match the conversions, as for printf. A null format
+    // raises "NSInvalidArgumentException" like any other format that does
+    // not parse.
     [[nodiscard]] static Ref<Predicate> predicateWithFormat(const String* format, ...);
     [[nodiscard]] static Ref<Predicate> predicateWithFormat(const char* format, ...);
     [[nodiscard]] static Ref<Predicate> predicateWithFormatArguments(const String* format, va_list arguments);
     [[nodiscard]] static Ref<Predicate> predicateWithFormatArguments(const char* format, va_list arguments);
+
+    // Parses `format`, taking the values of its substitutions from the
+    // elements of `arguments` in order (null: no arguments): an object for
+    // %@ (px::Null stands for nil), a string for %K and %s, a number for the
+    // numeric conversions. More substitutions than elements, or an element
+    // of the wrong kind, raise "NSInvalidArgumentException". This is the form
+    // for formats that come from outside the program, such as a
+    // configuration file: a stray "%@" there cannot read a C argument that
+    // was never passed.
+    [[nodiscard]] static Ref<Predicate> predicateWithFormatArgumentArray(const String* format, const Array* arguments);
 
     // A predicate that always (or never) holds: TRUEPREDICATE or FALSEPREDICATE.
     [[nodiscard]] static Ref<Predicate> predicateWithValue(bool value);
