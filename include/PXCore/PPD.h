@@ -6,6 +6,7 @@
 #include <PXCore/ppd/APXPPDAttribute.h>
 #include <PXCore/ppd/APXPPDChoice.h>
 #include <PXCore/ppd/APXPPDConstraint.h>
+#include <PXCore/ppd/APXPPDFile.h>
 #include <PXCore/ppd/APXPPDGroup.h>
 #include <PXCore/ppd/APXPPDOption.h>
 #include <PXCore/ppd/APXPPDSize.h>
