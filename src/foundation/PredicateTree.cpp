@@ -22,7 +22,6 @@ using Kind = ValueKind;
 // Nil without a virtual call: px::Null has a single instance.
 bool isNil(const Object* value) { return !value || value == px::Null::null(); }
 
-
 template <typename T> const T* as(const Object* value)
 {
     assert(dynamic_cast<const T*>(value));
