@@ -145,7 +145,8 @@ private:
             for (uint64_t i = 0; i < references; ++i) {
                 uint64_t element = readBigEndian(m_bytes + position + i * m_referenceSize, m_referenceSize);
                 uint64_t elementNodes = 0;
-                if (element >= m_objects.size() || !visit(element, depth + 1, elementNodes))
+                if (element >= m_objects.size() || (kind == 0xD && i < count && !isUsableKey(element))
+                    || !visit(element, depth + 1, elementNodes))
                     return false;
                 total += elementNodes;
                 if (total > m_nodeLimit)
@@ -155,6 +156,32 @@ private:
         info.state = State::Done;
         info.nodes = total;
         nodes = total;
+        return true;
+    }
+
+    // Dictionary keys must be strings (ASCII 0x5, UTF-16 0x6) without
+    // U+0000: libplist 2.2 trusts both and fails an assertion otherwise.
+    bool isUsableKey(uint64_t object) const
+    {
+        uint64_t offset = readBigEndian(m_bytes + m_offsetTable + object * m_offsetSize, m_offsetSize);
+        if (offset < sizeof(BinaryHeader) || offset >= m_offsetTable)
+            return false;
+        uint8_t marker = m_bytes[offset];
+        uint8_t kind = marker >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            return false;
+        uint64_t position = offset + 1;
+        uint64_t count = marker & 0x0f;
+        if (count == 0x0f && !readCount(position, count))
+            return false;
+        size_t unitSize = kind == 0x5 ? 1 : 2;
+        if ((m_offsetTable - position) / unitSize < count)
+            return false;
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t* unit = m_bytes + position + i * unitSize;
+            if (unit[0] == 0 && unit[unitSize - 1] == 0)
+                return false;
+        }
         return true;
     }
 
@@ -345,18 +372,21 @@ private:
         int32_t seconds = 0;
         int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
-        int32_t candidates[4] = {microseconds, -microseconds, microseconds + 1, -(microseconds + 1)};
-        for (int32_t candidate : candidates) {
-            if ((seconds > 0 && candidate < 0) || (seconds < 0 && candidate > 0))
-                continue;
-            PlistNode probe(plist_new_date(seconds, candidate));
-            if (plist_compare_node_value(node, probe.get()))
-                return dateFromParts(seconds, candidate);
+        // Outside 32-bit seconds the parts are meaningless.
+        if (microseconds >= 0 && microseconds < 1000000) {
+            int32_t candidates[4] = {microseconds, -microseconds, microseconds + 1, -(microseconds + 1)};
+            for (int32_t candidate : candidates) {
+                if ((seconds > 0 && candidate < 0) || (seconds < 0 && candidate > 0))
+                    continue;
+                PlistNode probe(plist_new_date(seconds, candidate));
+                if (plist_compare_node_value(node, probe.get()))
+                    return dateFromParts(seconds, candidate);
+            }
         }
         double exact = 0;
         if (exactDateFromBinaryForm(node, exact))
             return exact;
-        return dateFromParts(seconds, seconds < 0 ? -microseconds : microseconds);
+        return dateFromParts(seconds, 0);
     }
 
     Ref<Object> readArray(plist_t node, unsigned depth)
@@ -534,14 +564,27 @@ public:
 
 private:
     // The NUL-terminated UTF-8 form, in `storage` unless the string has one
-    // at hand; null for a string holding U+0000, which libplist would cut.
+    // at hand. Null for a string that UTF-8 cannot carry to libplist whole:
+    // one holding U+0000 (libplist would cut it there) or an unpaired
+    // surrogate (it would become U+FFFD).
     static const char* utf8Text(const String* string, std::string& storage)
     {
         if (const char* direct = string->cStringPtr(Encoding::UTF8))
             return direct;
+        std::u16string_view characters = string->view();
+        for (size_t i = 0; i < characters.size(); ++i) {
+            char16_t c = characters[i];
+            if (c == 0)
+                return nullptr;
+            if (c >= 0xd800 && c <= 0xdfff) {
+                bool paired = c <= 0xdbff && i + 1 < characters.size() && characters[i + 1] >= 0xdc00
+                    && characters[i + 1] <= 0xdfff;
+                if (!paired)
+                    return nullptr;
+                ++i;
+            }
+        }
         storage = string->utf8();
-        if (storage.find('\0') != std::string::npos)
-            return nullptr;
         return storage.c_str();
     }
 

@@ -185,6 +185,20 @@ TEST(PropertyListTest, WhatTheLayerWritesItReadsBack)
     }
 }
 
+TEST(PropertyListTest, BinaryFormKeepsEveryDateExactly)
+{
+    // Times that libplist's date accessor cannot give back whole: far
+    // outside 32-bit seconds, fractions below a microsecond, a negative
+    // fraction of the first second before the reference date.
+    for (double seconds : {1e15, -1e15, 1e-7, -0.5, -1234.000001, 86400.123456789, 0x1p-1074}) {
+        Ref<Data> binary = PropertyList::dataWithPropertyList(date(seconds).get(), PropertyListFormat::Binary);
+        Ref<Object> plist = PropertyList::propertyListWithData(binary.get());
+        auto* read = dynamic_cast<Date*>(plist.get());
+        ASSERT_TRUE(read) << seconds;
+        EXPECT_EQ(read->timeIntervalSinceReferenceDate(), seconds);
+    }
+}
+
 TEST(PropertyListTest, WhatPythonWritesTheLayerReadsValueForValue)
 {
     TemporaryDirectory directory;
@@ -299,6 +313,8 @@ TEST(PropertyListTest, ObjectsThatAreNotPropertyListsAreNotWritten)
     Ref<Array> selfContaining = Array::mutableArray();
     selfContaining->addObject(selfContaining.get());
     char16_t withNul[] = {u'a', 0, u'b'};
+    char16_t loneHighSurrogate[] = {u'a', 0xd83d};
+    char16_t loneLowSurrogate[] = {0xde00, u'b'};
     struct Row {
         const char* name;
         Ref<Object> plist;
@@ -308,6 +324,8 @@ TEST(PropertyListTest, ObjectsThatAreNotPropertyListsAreNotWritten)
         {"a boxed pointer", px::Value::valueWithPointer(nullptr)},
         {"a dictionary with a number key", numberKey},
         {"a string holding U+0000", String::withCharacters(withNul, 3)},
+        {"a string ending in half a surrogate pair", String::withCharacters(loneHighSurrogate, 2)},
+        {"a string starting with half a surrogate pair", String::withCharacters(loneLowSurrogate, 2)},
         {"a date at no time", date(NAN)},
         {"an array that contains itself", selfContaining},
         {"nesting deeper than the limit", nestedArrays(PropertyList::MaximumDepth + 1)},
@@ -394,6 +412,14 @@ TEST(PropertyListTest, MalformedInputReadsAsNothing)
         {"XML nesting far deeper than the limit", deepXML},
         {"a reference to an object that does not exist", binaryPropertyList({arrayObject({7})})},
         {"a top object that does not exist", binaryPropertyList({arrayObject({})}, 3)},
+        // A dictionary of one entry (objects 1 and 2) whose key is no
+        // proper string.
+        {"a dictionary key holding U+0000",
+            binaryPropertyList({std::string("\xD1\x00\x01\x00\x02", 5), std::string("\x53" "a\0b", 4), "\x51x"})},
+        {"a UTF-16 dictionary key holding U+0000",
+            binaryPropertyList({std::string("\xD1\x00\x01\x00\x02", 5), std::string("\x62\x00" "a\0\0", 5), "\x51x"})},
+        {"a dictionary key that is a number",
+            binaryPropertyList({std::string("\xD1\x00\x01\x00\x02", 5), "\x10\x07", "\x51x"})},
         {"a truncated binary property list", validBinary.substr(0, validBinary.size() - 5)},
         {"only the binary header", "bplist00"},
         {"unclosed XML", "<?xml version=\"1.0\"?><plist><dict><key>a</key>"},

@@ -13,8 +13,7 @@
 //   - dates: seconds since 2001-01-01 within the signed 32-bit range (about
 //     1933 to 2069), to the microsecond in binary and to the second in XML;
 //     a date outside that range cannot be written;
-//   - strings must not contain U+0000; an unpaired surrogate is written as
-//     U+FFFD.
+//   - strings must not contain U+0000 or an unpaired surrogate.
 //
 // All functions are safe to call from any thread; the objects passed in must
 // not be edited by another thread meanwhile. Bad input never raises: it gives
