@@ -470,12 +470,18 @@ bool ComparisonNode::collectionContains(Operand collection, Operand value) const
         }
         return false;
     }
-    bool found = false;
-    as<Set>(collection.value)->forEach([&](Object* element) {
-        if (!found)
-            found = valuesEqual(Operand::of(element), value);
+    // One captured reference keeps the visitor inside std::function's own
+    // storage, so the search allocates nothing.
+    struct Search {
+        const ComparisonNode* node;
+        Operand value;
+        bool found;
+    } search {this, value, false};
+    as<Set>(collection.value)->forEach([&search](Object* element) {
+        if (!search.found)
+            search.found = search.node->valuesEqual(Operand::of(element), search.value);
     });
-    return found;
+    return search.found;
 }
 
 std::u16string_view ComparisonNode::foldedText(Operand operand, uint8_t modifiers, std::u16string& scratch) const
