@@ -1,28 +1,333 @@
 #include <PXCore/logging/APXLogDestination.h>
 
+#include <PXCore/foundation/Data.h>
 #include <PXCore/foundation/Dictionary.h>
 #include <PXCore/foundation/FileHandle.h>
+#include <PXCore/foundation/FileManager.h>
+#include <PXCore/foundation/Lock.h>
+#include <PXCore/foundation/Number.h>
+#include <PXCore/foundation/ProcessInfo.h>
 #include <PXCore/foundation/String.h>
+#include <PXCore/foundation/Thread.h>
 #include <PXCore/foundation/ValueTransformer.h>
 #include <PXCore/logging/APXLogEvent.h>
+#include <PXCore/logging/APXLogEventTransformer.h>
+#include <PXCore/logging/APXLogTransformerNames.h>
+#include <PXCore/logging/APXSimplifiedLogEventTransformer.h>
+
+#include "LogFile.h"
+#include "LogURL.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+px::String* streamKey() { return PX_STR("stream"); }
+px::String* directoryKey() { return PX_STR("directory"); }
+px::String* maxSizeKey() { return PX_STR("maxSize"); }
+px::String* transformerKey() { return PX_STR("transformer"); }
+
+px::String* defaultLogDirectory() { return PX_STR("/var/tmp"); }
+
+// Three lines of 65 characters, 198 bytes in all.
+constexpr std::string_view TruncationBanner
+    = "=================================================================\n"
+      "=========================== TRUNCATED ===========================\n"
+      "=================================================================\n";
+static_assert(TruncationBanner.size() == 198);
+
+// 2^-20: bytes to mebibytes.
+constexpr double MebibytesPerByte = 9.5367431640625e-07;
+
+// Shared by every stream destination of the process. Made on first use and
+// never destroyed, so that logging from static destructors still finds it.
+px::Lock& streamLock()
+{
+    static px::Lock* const lock = new px::Lock;
+    return *lock;
+}
+
+// The value of `key` when it is a string; values of other types count as
+// absent.
+px::String* stringValue(const px::Dictionary* attributes, const px::String* key)
+{
+    return dynamic_cast<px::String*>(attributes->objectForKey(key));
+}
+
+// "maxSize" read as a float: a number or the number a string starts with;
+// anything else (absent included) is 0, no limit.
+float maxSizeValue(const px::Dictionary* attributes)
+{
+    px::Object* value = attributes->objectForKey(maxSizeKey());
+    if (auto* number = dynamic_cast<px::Number*>(value))
+        return number->floatValue();
+    if (auto* text = dynamic_cast<px::String*>(value))
+        return text->floatValue();
+    return 0.0f;
+}
+
+// The log directory: the "directory" attribute standardised, or "/var/tmp"
+// when it is absent or names nothing that exists.
+px::Ref<px::String> logDirectory(const px::Dictionary* attributes)
+{
+    if (px::String* directory = stringValue(attributes, directoryKey())) {
+        px::Ref<px::String> standardized = directory->stringByStandardizingPath();
+        if (standardized && !standardized->isEmpty()
+            && px::FileManager::defaultManager()->fileExistsAtPath(standardized.get()))
+            return standardized;
+    }
+    return defaultLogDirectory();
+}
+
+// The calling thread as a log file names it: its name, "main" for the
+// unnamed main thread, else the thread object's address.
+px::Ref<px::String> threadPart()
+{
+    px::Thread* thread = px::Thread::currentThread();
+    px::Ref<px::String> name = thread->name();
+    if (name && !name->isEmpty())
+        return name;
+    if (thread->isMain())
+        return PX_STR("main");
+    return px::String::withFormat("%p", static_cast<const void*>(thread));
+}
+
+// A "/" would take the file out of the log directory (or into one that does
+// not exist), so the process and thread parts of the name carry "_" instead.
+px::Ref<px::String> withoutSlashes(const px::String* part)
+{
+    if (!part)
+        return nullptr;
+    return part->stringByReplacingOccurrencesOfString(PX_STR("/"), PX_STR("_"));
+}
+
+void writeBytes(px::FileHandle* handle, std::string_view bytes)
+{
+    px::Ref<px::Data> data
+        = px::Data::withBytesNoCopy(const_cast<char*>(bytes.data()), static_cast<px::Index>(bytes.size()), false);
+    // A failed write (a full disk, a closed stream) is dropped: logging never
+    // stops its caller.
+    if (data)
+        (void)handle->writeData(data.get());
+}
+
+} // namespace
 
 APXLogDestination::APXLogDestination() = default;
+
 APXLogDestination::~APXLogDestination() = default;
 
-px::Ref<APXLogDestination> APXLogDestination::destinationWithDictionary(const px::Dictionary*) { return nullptr; }
-px::Ref<px::String> APXLogDestination::URLForAttributes(const px::Dictionary*) { return nullptr; }
-px::Ref<px::String> APXLogDestination::streamURLForAttributes(const px::Dictionary*) { return nullptr; }
-px::Ref<px::String> APXLogDestination::fileURLForAttributes(const px::Dictionary*) { return nullptr; }
-px::Ref<px::Dictionary> APXLogDestination::errorDestinationDictionary() { return nullptr; }
-px::Ref<px::Dictionary> APXLogDestination::defaultDestinationDictionary() { return nullptr; }
-px::Ref<APXLogDestination> APXLogDestination::initWithDictionary(const px::Dictionary*) { return nullptr; }
-void APXLogDestination::sendEvent(APXLogEvent*) { }
-px::Ref<px::ValueTransformer> APXLogDestination::transformer() const { return nullptr; }
-px::Ref<px::FileHandle> APXLogDestination::newFileHandle() { return nullptr; }
-void APXLogDestination::setFileHandle(px::FileHandle* fileHandle) { m_fileHandle = fileHandle; }
-px::Ref<px::String> APXLogDestination::description() const { return px::Object::description(); }
-bool APXLogDestination::isEqual(const px::Object* other) const { return px::Object::isEqual(other); }
-px::HashCode APXLogDestination::hash() const { return px::Object::hash(); }
-bool APXLogDestination::initialize(const px::Dictionary*) { return false; }
-px::Ref<px::String> APXLogDestination::URLForAttributesOfClass(const px::Dictionary* attributes) const { return URLForAttributes(attributes); }
-void APXLogDestination::writeLine(APXLogEvent*) { }
+// ---- Class operations ----------------------------------------------------------------
+
+px::Ref<APXLogDestination> APXLogDestination::destinationWithDictionary(const px::Dictionary* attributes)
+{
+    return initWithDictionary(attributes);
+}
+
+px::Ref<px::String> APXLogDestination::URLForAttributes(const px::Dictionary* attributes)
+{
+    if (!attributes)
+        return nullptr;
+    if (attributes->objectForKey(streamKey()))
+        return streamURLForAttributes(attributes);
+    return fileURLForAttributes(attributes);
+}
+
+px::Ref<px::String> APXLogDestination::streamURLForAttributes(const px::Dictionary* attributes)
+{
+    if (!attributes)
+        return nullptr;
+    px::String* stream = stringValue(attributes, streamKey());
+    if (!stream)
+        return nullptr;
+    px::Ref<px::String> url = px::String::withFormat("%@:reserved", stream);
+    if (!pxlogging::parseURL(url.get()))
+        return nullptr;
+    return url;
+}
+
+px::Ref<px::String> APXLogDestination::fileURLForAttributes(const px::Dictionary* attributes)
+{
+    if (!attributes)
+        return nullptr;
+    px::Ref<px::String> processPart = withoutSlashes(px::ProcessInfo::processInfo()->processName());
+    px::Ref<px::String> thread = withoutSlashes(threadPart().get());
+    px::Ref<px::String> baseName = px::String::withFormat("%@-%@", processPart.get(), thread.get());
+    px::Ref<px::String> fileName = baseName ? baseName->stringByAppendingPathExtension(PX_STR("log")) : nullptr;
+    if (!fileName)
+        return nullptr;
+    px::Ref<px::String> path = logDirectory(attributes)->stringByAppendingPathComponent(fileName.get());
+    std::optional<std::string> fileSystemPath = px::FileManager::fileSystemRepresentation(path.get());
+    if (!fileSystemPath || !pxlogging::prepareLogFile(*fileSystemPath))
+        return nullptr;
+    return pxlogging::fileURLWithPath(*fileSystemPath);
+}
+
+px::Ref<px::Dictionary> APXLogDestination::errorDestinationDictionary()
+{
+    return px::Dictionary::dictionaryWithEntries({
+        {streamKey(), PX_STR("stderr")},
+        {transformerKey(), const_cast<px::String*>(kPXSimplifiedTransformerName)},
+    });
+}
+
+px::Ref<px::Dictionary> APXLogDestination::defaultDestinationDictionary()
+{
+    return px::Dictionary::dictionaryWithEntries({
+        {directoryKey(), defaultLogDirectory()},
+        {maxSizeKey(), px::Number::numberWithInt(15).get()},
+    });
+}
+
+// ---- Making a destination ---------------------------------------------------------------
+
+px::Ref<APXLogDestination> APXLogDestination::initWithDictionary(const px::Dictionary* attributes)
+{
+    px::Ref<APXLogDestination> destination = px::adopt(new APXLogDestination);
+    if (!destination->initialize(attributes))
+        return nullptr;
+    return destination;
+}
+
+bool APXLogDestination::initialize(const px::Dictionary* attributes)
+{
+    if (!attributes)
+        return false;
+    px::Ref<px::String> url = URLForAttributesOfClass(attributes);
+    std::optional<pxlogging::ParsedURL> parsed = pxlogging::parseURL(url.get());
+    if (!parsed)
+        return false;
+
+    m_URL = url->copy();
+    m_transformerName = stringValue(attributes, transformerKey());
+    m_maxSize = -1.0f;
+    m_isFile = parsed->isFileURL;
+    if (m_isFile) {
+        m_maxSize = maxSizeValue(attributes);
+        m_filePath = std::move(parsed->filePath);
+    } else {
+        m_lock = &streamLock();
+        m_scheme = std::move(parsed->scheme);
+    }
+    return true;
+}
+
+px::Ref<px::String> APXLogDestination::URLForAttributesOfClass(const px::Dictionary* attributes) const
+{
+    return URLForAttributes(attributes);
+}
+
+// ---- Writing ----------------------------------------------------------------------------
+
+px::Ref<px::ValueTransformer> APXLogDestination::transformer() const
+{
+    const px::String* name = m_transformerName ? m_transformerName.get() : kPXDefaultTransformerName;
+    if (px::Ref<px::ValueTransformer> registered = px::ValueTransformer::valueTransformerForName(name))
+        return registered;
+
+    // The built-in formatters register themselves on first use. Two threads
+    // may both get here; the later registration replaces the earlier one,
+    // and either instance formats alike.
+    px::Ref<px::ValueTransformer> builtIn;
+    if (name->isEqualToString(kPXDefaultTransformerName))
+        builtIn = px::make<APXLogEventTransformer>();
+    else if (name->isEqualToString(kPXSimplifiedTransformerName))
+        builtIn = px::make<APXSimplifiedLogEventTransformer>();
+    else
+        return nullptr;
+    px::ValueTransformer::setValueTransformer(builtIn.get(), name);
+    return builtIn;
+}
+
+px::Ref<px::FileHandle> APXLogDestination::newFileHandle()
+{
+    if (m_isFile)
+        return pxlogging::openLogFile(m_filePath, nullptr);
+    if (!m_lock->isHeldByCurrentThread()) {
+        px::Locker locker(*m_lock);
+        return streamHandle();
+    }
+    return streamHandle();
+}
+
+px::Ref<px::FileHandle> APXLogDestination::streamHandle()
+{
+    if (!m_fileHandle) {
+        if (m_scheme == "stdout")
+            m_fileHandle = px::FileHandle::fileHandleWithStandardOutput();
+        else if (m_scheme == "stderr")
+            m_fileHandle = px::FileHandle::fileHandleWithStandardError();
+        else if (m_scheme == "null")
+            m_fileHandle = px::FileHandle::fileHandleWithNullDevice();
+    }
+    return m_fileHandle;
+}
+
+void APXLogDestination::setFileHandle(px::FileHandle* fileHandle)
+{
+    px::Ref<px::FileHandle> previous;
+    if (m_lock && !m_lock->isHeldByCurrentThread()) {
+        px::Locker locker(*m_lock);
+        previous = std::exchange(m_fileHandle, fileHandle);
+    } else {
+        previous = std::exchange(m_fileHandle, fileHandle);
+    }
+}
+
+void APXLogDestination::sendEvent(APXLogEvent* event)
+{
+    if (!event)
+        return;
+    if (m_lock) {
+        px::Locker locker(*m_lock);
+        writeLine(event);
+    } else {
+        writeLine(event);
+    }
+}
+
+void APXLogDestination::writeLine(APXLogEvent* event)
+{
+    px::Ref<px::Object> formatted;
+    if (px::Ref<px::ValueTransformer> formatter = transformer())
+        formatted = formatter->transformedValue(event);
+    px::Ref<px::String> text = px::dynamicRefCast<px::String>(formatted);
+    if (!text)
+        text = event->description();
+    std::string line = text ? text->utf8() : std::string();
+    line.push_back('\n');
+
+    if (!m_isFile) {
+        if (px::Ref<px::FileHandle> handle = streamHandle())
+            writeBytes(handle.get(), line);
+        return;
+    }
+
+    // The file is opened, sized and closed for every line, so the size test
+    // sees what other writers of the same file added.
+    int64_t length = 0;
+    px::Ref<px::FileHandle> handle = pxlogging::openLogFile(m_filePath, &length);
+    if (!handle)
+        return;
+    if (m_maxSize > 0 && static_cast<double>(length) * MebibytesPerByte > static_cast<double>(m_maxSize)
+        && handle->truncateFileAtOffset(0))
+        writeBytes(handle.get(), TruncationBanner);
+    writeBytes(handle.get(), line);
+}
+
+// ---- Object -----------------------------------------------------------------------------
+
+px::Ref<px::String> APXLogDestination::description() const
+{
+    return px::String::withFormat("%@ %@", px::Object::description().get(), m_URL.get());
+}
+
+bool APXLogDestination::isEqual(const px::Object* other) const
+{
+    auto* destination = dynamic_cast<const APXLogDestination*>(other);
+    return destination && px::objectsEqual(m_URL.get(), destination->m_URL.get());
+}
+
+px::HashCode APXLogDestination::hash() const { return m_URL ? m_URL->hash() : 0; }

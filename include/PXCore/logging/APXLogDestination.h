@@ -148,7 +148,12 @@ protected:
     virtual px::Ref<px::String> URLForAttributesOfClass(const px::Dictionary* attributes) const;
 
 private:
+    // Formats and writes; sendEvent() holds the stream lock around it for
+    // stream destinations.
     void writeLine(APXLogEvent* event);
+    // fileHandle(), made from the scheme when absent. Stream destinations
+    // call it with the stream lock held.
+    px::Ref<px::FileHandle> streamHandle();
 
     px::Ref<px::String> m_URL;
     px::Ref<px::String> m_transformerName;

@@ -1,6 +1,6 @@
 // APXLogEventTransformer: the default log-line formatter. It turns an
 // APXLogEvent into one line of text: the indentation (as many spaces as the
-// event's indent level, at least one), the function name ("(null)" when
+// event's indent level, at least one and at most 2^20), the function name ("(null)" when
 // absent), a colon, a space and the message. A message of several lines
 // continues on lines that start with a colon directly under the first line's
 // colon:

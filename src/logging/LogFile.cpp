@@ -1,0 +1,76 @@
+#include "LogFile.h"
+
+#include <PXCore/foundation/FileHandle.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace pxlogging {
+namespace {
+
+// O_NOFOLLOW: a symbolic link at the path fails with ELOOP. O_NONBLOCK: a
+// named pipe at the path fails at once (ENXIO) or opens without waiting,
+// and is then refused by the type check; it changes nothing for regular
+// files.
+constexpr int SafeOpenFlags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The mode a log file gets: anyone may write it, so that another user's
+// process of the same name can go on logging into it.
+constexpr mode_t LogFileMode = 0777;
+
+int openRetryingInterrupts(const char* path, int flags, mode_t mode)
+{
+    int descriptor;
+    do
+        descriptor = ::open(path, flags, mode);
+    while (descriptor < 0 && errno == EINTR);
+    return descriptor;
+}
+
+// The descriptor's length when it is a regular file, else -1.
+int64_t regularFileLength(int descriptor)
+{
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return status.st_size;
+}
+
+} // namespace
+
+bool prepareLogFile(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    int descriptor = openRetryingInterrupts(path.c_str(), SafeOpenFlags | O_CREAT, 0666);
+    if (descriptor < 0)
+        return false;
+    bool isRegular = regularFileLength(descriptor) >= 0;
+    if (isRegular)
+        (void)::fchmod(descriptor, LogFileMode);
+    ::close(descriptor);
+    return isRegular;
+}
+
+px::Ref<px::FileHandle> openLogFile(const std::string& path, int64_t* length)
+{
+    if (path.empty())
+        return nullptr;
+    // Appending: every write lands at the end of the file, also when another
+    // process of the same name writes to it at the same time.
+    int descriptor = openRetryingInterrupts(path.c_str(), SafeOpenFlags | O_APPEND, 0);
+    if (descriptor < 0)
+        return nullptr;
+    int64_t fileLength = regularFileLength(descriptor);
+    if (fileLength < 0) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    if (length)
+        *length = fileLength;
+    return px::FileHandle::initWithFileDescriptor(descriptor, true);
+}
+
+} // namespace pxlogging
