@@ -40,8 +40,10 @@ class Set;
 
 extern "C" {
 
-// Keys of the thread dictionary under which a thread's loggers are kept.
-// Reverse-DNS texts that never change (see docs/logging.md).
+// Keys of the thread dictionary under which a thread's loggers are kept:
+//   kPXDefaultLoggerName  "com.zorpellix.pxcore.default-logger"
+//   kPXErrorLoggerName    "com.zorpellix.pxcore.error-logger"
+// Immortal strings, valid once the library's static initialisation has run.
 extern const CFStringRef kPXDefaultLoggerName;
 extern const CFStringRef kPXErrorLoggerName;
 
@@ -93,7 +95,7 @@ public:
     // Writes `event` to every destination, unless the switch is off and the
     // logger respects it, or the filter does not hold for it (or raises). A
     // null event, and a logger without destinations, write nothing.
-    void logEvent(const APXLogEvent* event) const;
+    void logEvent(APXLogEvent* event) const;
 
     // The boolean value of the "respectsDisabling" entry of attributes(): a
     // boolean, a number (nonzero is true) or a string (px::String::boolValue);
@@ -103,32 +105,33 @@ public:
     // ---- Fields ---------------------------------------------------------------------
     // Lent; null when absent. The setters retain their argument (null clears).
     px::Predicate* filter() const { return m_filter.get(); }
-    void setFilter(px::Predicate* filter) { m_filter = filter; }
+    void setFilter(px::Predicate* filter);
     // A set of APXLogDestination objects; elements of other classes are skipped
     // when logging.
     px::Set* destinations() const { return m_destinations.get(); }
-    void setDestinations(px::Set* destinations) { m_destinations = destinations; }
+    void setDestinations(px::Set* destinations);
     // The dictionary the logger was made from, kept whole.
-    px::Dictionary* attributes() const { return m_attributes.get(); }
-    void setAttributes(px::Dictionary* attributes) { m_attributes = attributes; }
+    const px::Dictionary* attributes() const { return m_attributes.get(); }
+    void setAttributes(const px::Dictionary* attributes);
 
     const char* className() const override;
 
 protected:
     APXLogger();
 
-    // For subclasses that make their loggers themselves: sets the fields from
-    // `attributes` through filterForDictionary() and destinationsForDictionary(),
-    // so that a subclass's replacements of those are the ones used.
-    // initWithDictionary() is exactly construction followed by this.
-    void configureWithDictionary(const px::Dictionary* attributes);
-    // Hooks over the class operations of the same purpose; the defaults call
-    // filterFromDictionary() and destinationsFromDictionary().
-    virtual px::Ref<px::Predicate> filterForDictionary(const px::Dictionary* attributes) const;
-    virtual px::Ref<px::Set> destinationsForDictionary(const px::Dictionary* attributes) const;
+    // Fills in a new logger from `attributes`; what initWithDictionary() does
+    // after making the object. A subclass's own creation function makes its
+    // object and calls this, so that its filterFromDictionaryOfClass() and
+    // destinationsFromDictionaryOfClass() are the ones used.
+    void initialize(const px::Dictionary* attributes);
+
+    // filterFromDictionary() and destinationsFromDictionary() of the
+    // receiver's class: a subclass may replace them.
+    virtual px::Ref<px::Predicate> filterFromDictionaryOfClass(const px::Dictionary* attributes) const;
+    virtual px::Ref<px::Set> destinationsFromDictionaryOfClass(const px::Dictionary* attributes) const;
 
 private:
     px::Ref<px::Predicate> m_filter;
     px::Ref<px::Set> m_destinations;
-    px::Ref<px::Dictionary> m_attributes;
+    px::Ref<const px::Dictionary> m_attributes;
 };

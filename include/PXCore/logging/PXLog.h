@@ -13,7 +13,8 @@
 // function name is read as UTF-8 (invalid bytes: the line has no function
 // name). Formats are strings with the platform's conversions (%@ for an
 // object, see px::String::withFormat) filled by the variable arguments; a
-// null format means no message.
+// null format means no message. An exception raised by the description of an
+// argument passes on to the caller (PXAssert leaves the detail out instead).
 //
 // Every function may be called from any thread at any time. Lines written to
 // standard error by different threads never mix. Failures of the logging
