@@ -6,4 +6,6 @@
 #include <PXCore/logging/APXLogEvent.h>
 #include <PXCore/logging/APXLogEventTransformer.h>
 #include <PXCore/logging/APXLogTransformerNames.h>
+#include <PXCore/logging/APXLogger.h>
 #include <PXCore/logging/APXSimplifiedLogEventTransformer.h>
+#include <PXCore/logging/PXLog.h>
