@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace px {
 
@@ -67,8 +68,8 @@ String* fileExists();
 // "kCFURLFileLength": a number (64-bit), the size in bytes.
 String* fileLength();
 // "kCFURLFilePOSIXMode": a number (32-bit), the item's whole st_mode (type
-// and permission bits). The one property that can be written: the
-// permission bits (07777 at most) are applied with chmod.
+// and permission bits). The one property that can be written (see
+// URL::writeResource).
 String* filePOSIXMode();
 // "kCFURLFileDirectoryContents": an array of absolute file URLs, one per
 // entry of the directory without "." and "..", sorted by name; entries that
@@ -112,8 +113,8 @@ public:
     // "http", as written (letter case kept).
     [[nodiscard]] Ref<String> scheme() const;
     // For an opaque URL everything after "scheme:"; otherwise what follows
-    // the path (";params", "?query", "#fragment" with their delimiters), null
-    // when nothing does. From the URL's own text.
+    // the path ("?query", "#fragment", with their delimiters), null when
+    // nothing does. From the URL's own text.
     [[nodiscard]] Ref<String> resourceSpecifier() const;
     // "user:password@host:port" as written, escapes kept.
     [[nodiscard]] Ref<String> netLocation() const;
@@ -202,10 +203,14 @@ public:
     // data the directory is made (an existing one is kept). Then applies
     // `properties` (may be null): only URLProperty::filePOSIXMode() can be
     // written (PropertyKeyUnavailable for other known keys, UnknownPropertyKey
-    // for the rest, ImproperArguments for a value that is no integer within
-    // 07777). At least one of the two must be given.
+    // for the rest, ImproperArguments for a value that is not an integer
+    // number). Its low 16 bits are taken, so a mode read back with its type
+    // bits, or stored as a negative 16-bit number, works; of those the
+    // permission, set-id and sticky bits (07777) are applied. At least one of
+    // `data` and `properties` must be given.
     bool writeResource(const Data* data, const Dictionary* properties, int32_t* errorCode) const;
-    // Removes the file (a symbolic link itself), or the empty directory.
+    // Removes the file (a symbolic link itself, not its target), or the
+    // directory with everything inside it.
     bool destroyResource(int32_t* errorCode) const;
 
     // ---- Object ------------------------------------------------------------------------------
@@ -220,32 +225,44 @@ public:
     static TypeID staticTypeID();
 
 private:
-    URL(Ref<String> string, std::string text, Ref<URL> base);
-    static Ref<URL> make(std::string text, const URL* base);
-    const URL& absolute() const { return m_absolute ? *m_absolute : *this; }
-
-    Ref<String> m_string;
-    // The same text as ASCII bytes (a valid URL holds nothing else).
-    std::string m_text;
-    Ref<URL> m_base;
-    // The resolved form, made once at creation for a URL with a base.
-    Ref<URL> m_absolute;
-    // Where each part lies in m_text.
+    // Where a part lies in m_text; absent parts are not `present`.
     struct Span {
         uint32_t begin = 0;
         uint32_t length = 0;
         bool present = false;
     };
+
+    URL(std::string text, Ref<String> string, const URL* base);
+    // The URL for `text` read against `base`; null when `text` is not a
+    // valid URL reference. `string` is the same text when the caller has it.
+    static Ref<URL> make(std::string text, const URL* base, Ref<String> string = nullptr);
+    // Parses `text` (already checked to be a valid URL reference) into spans.
+    void split();
+    std::string_view part(Span span) const { return std::string_view(m_text).substr(span.begin, span.length); }
+    // RFC 3986 section 5.2.2: the text of this reference read against `base`.
+    std::string resolvedText(const URL& base) const;
+    // The absolute form, or this URL itself when it has no base.
+    const URL& absolute() const { return m_absolute ? *m_absolute : *this; }
+    // This URL's own text with its path replaced.
+    Ref<URL> withPath(std::string_view path) const;
+
+    // The text as ASCII bytes (a valid URL holds nothing else) and as a string.
+    std::string m_text;
+    Ref<String> m_string;
+    Ref<URL> m_base;
+    // The resolved form, made once at creation for a URL with a base.
+    Ref<URL> m_absolute;
     Span m_scheme;
+    Span m_authority;
     Span m_user;
     Span m_password;
     Span m_host;
     Span m_port;
-    Span m_authority;
     Span m_path;
-    Span m_afterPath;
+    Span m_query;
+    Span m_fragment;
+    // The text after "scheme:" does not start with "/".
     bool m_opaque = false;
-    bool m_ipv6Host = false;
 };
 
 } // namespace px
