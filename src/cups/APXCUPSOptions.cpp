@@ -41,9 +41,9 @@ CFHashCode optionNameHash(const void* key)
 
 const CFDictionaryKeyCallBacks& optionNameCallBacks()
 {
-    static const CFDictionaryKeyCallBacks callBacks = {0, kCFCopyStringDictionaryKeyCallBacks.retain,
-        kCFCopyStringDictionaryKeyCallBacks.release, kCFCopyStringDictionaryKeyCallBacks.copyDescription,
-        optionNamesEqual, optionNameHash};
+    static const CFDictionaryKeyCallBacks callBacks
+        = { 0, kCFCopyStringDictionaryKeyCallBacks.retain, kCFCopyStringDictionaryKeyCallBacks.release,
+              kCFCopyStringDictionaryKeyCallBacks.copyDescription, optionNamesEqual, optionNameHash };
     return callBacks;
 }
 
@@ -56,13 +56,13 @@ const char* utf8Text(const px::String* string, std::string& storage)
 {
     if (const char* text = string->cStringPtr(px::Encoding::UTF8))
         return text;
-    const px::Range whole = {0, string->length()};
+    const px::Range whole = { 0, string->length() };
     px::Index byteCount = 0;
     if (string->getBytes(whole, px::Encoding::UTF8, 0, false, nullptr, 0, &byteCount) != whole.length)
         return nullptr;
     storage.resize(static_cast<size_t>(byteCount));
-    string->getBytes(whole, px::Encoding::UTF8, 0, false, reinterpret_cast<uint8_t*>(storage.data()), byteCount,
-        nullptr);
+    string->getBytes(
+        whole, px::Encoding::UTF8, 0, false, reinterpret_cast<uint8_t*>(storage.data()), byteCount, nullptr);
     return storage.c_str();
 }
 
@@ -107,7 +107,8 @@ private:
 } // namespace
 
 APXCUPSOptions::APXCUPSOptions()
-    : m_dictionary(px::Dictionary::mutableDictionaryWithCallBacks(&optionNameCallBacks(), &kCFTypeDictionaryValueCallBacks))
+    : m_dictionary(
+        px::Dictionary::mutableDictionaryWithCallBacks(&optionNameCallBacks(), &kCFTypeDictionaryValueCallBacks))
 {
 }
 
@@ -166,9 +167,9 @@ void APXCUPSOptions::addOptionWithName(const px::String* name, const px::String*
 
 px::Ref<px::String> APXCUPSOptions::stringRepresentation() const
 {
-    static const px::Ref<px::Array> byName = px::Array::arrayWithObjects(
-        {px::SortDescriptor::sortDescriptorWithKey(nullptr, true, px::SortDescriptor::Comparison::CaseInsensitiveCompare)
-                .get()});
+    static const px::Ref<px::Array> byName = px::Array::arrayWithObjects({ px::SortDescriptor::sortDescriptorWithKey(
+        nullptr, true, px::SortDescriptor::Comparison::CaseInsensitiveCompare)
+                                                                               .get() });
     px::Ref<px::Array> names = px::sortedArrayUsingDescriptors(m_dictionary->allKeys().get(), byName.get());
 
     px::Ref<px::String> written = px::String::mutableString();

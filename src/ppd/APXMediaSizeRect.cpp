@@ -39,11 +39,11 @@ double fieldValue(const px::Dictionary* dictionary, const px::String* key)
 
 extern "C" {
 
-const APXMediaSizeRect kPXMediaSizeRectZero = {0.0, 0.0, 0.0, 0.0};
+const APXMediaSizeRect kPXMediaSizeRectZero = { 0.0, 0.0, 0.0, 0.0 };
 
 APXMediaSizeRect PXMediaSizeRectMake(double top, double left, double bottom, double right)
 {
-    return APXMediaSizeRect {top, left, bottom, right};
+    return APXMediaSizeRect { top, left, bottom, right };
 }
 
 double PXMediaSizeRectGetWidth(APXMediaSizeRect rect) { return rect.right - rect.left; }
@@ -71,12 +71,12 @@ bool PXMediaSizeRectIsEmpty(APXMediaSizeRect rect) { return PXMediaSizeRectIsEqu
 
 APXMediaSizeRect PXMediaSizeRectScale(APXMediaSizeRect rect, double xFactor, double yFactor)
 {
-    return APXMediaSizeRect {rect.top * yFactor, rect.left * xFactor, rect.bottom * yFactor, rect.right * xFactor};
+    return APXMediaSizeRect { rect.top * yFactor, rect.left * xFactor, rect.bottom * yFactor, rect.right * xFactor };
 }
 
 APXMediaSizeRect PXMediaSizeRectOffset(APXMediaSizeRect rect, double xOffset, double yOffset)
 {
-    return APXMediaSizeRect {rect.top + yOffset, rect.left + xOffset, rect.bottom + yOffset, rect.right + xOffset};
+    return APXMediaSizeRect { rect.top + yOffset, rect.left + xOffset, rect.bottom + yOffset, rect.right + xOffset };
 }
 
 APXMediaSizeRect PXMediaSizeRectIntersection(APXMediaSizeRect a, APXMediaSizeRect b)
@@ -84,16 +84,16 @@ APXMediaSizeRect PXMediaSizeRectIntersection(APXMediaSizeRect a, APXMediaSizeRec
     // Strict comparisons: rectangles that share an edge still meet.
     if (b.top > a.bottom || b.bottom < a.top || b.left > a.right || b.right < a.left)
         return kPXMediaSizeRectZero;
-    return APXMediaSizeRect {
-        std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom), std::min(a.right, b.right)};
+    return APXMediaSizeRect { std::max(a.top, b.top), std::max(a.left, b.left), std::min(a.bottom, b.bottom),
+        std::min(a.right, b.right) };
 }
 
 APXMediaSizeRect PXMediaSizeRectFromDictionary(CFDictionaryRef dictionary)
 {
     if (!dictionary)
         return kPXMediaSizeRectZero;
-    return APXMediaSizeRect {fieldValue(dictionary, topKey()), fieldValue(dictionary, leftKey()),
-        fieldValue(dictionary, bottomKey()), fieldValue(dictionary, rightKey())};
+    return APXMediaSizeRect { fieldValue(dictionary, topKey()), fieldValue(dictionary, leftKey()),
+        fieldValue(dictionary, bottomKey()), fieldValue(dictionary, rightKey()) };
 }
 
 } // extern "C"
@@ -104,6 +104,6 @@ px::Ref<px::Dictionary> PXDictionaryFromPXMediaSizeRect(APXMediaSizeRect rect)
     px::Ref<px::Number> left = px::Number::numberWithDouble(rect.left);
     px::Ref<px::Number> bottom = px::Number::numberWithDouble(rect.bottom);
     px::Ref<px::Number> right = px::Number::numberWithDouble(rect.right);
-    return px::Dictionary::dictionaryWithEntries(
-        {{topKey(), top.get()}, {leftKey(), left.get()}, {bottomKey(), bottom.get()}, {rightKey(), right.get()}});
+    return px::Dictionary::dictionaryWithEntries({ { topKey(), top.get() }, { leftKey(), left.get() },
+        { bottomKey(), bottom.get() }, { rightKey(), right.get() } });
 }

@@ -50,12 +50,14 @@ px::String* APXPPDSize::name() const
 
 APXMediaSizeRect APXPPDSize::pageRect() const
 {
-    return PXMediaSizeRectFromDictionary(PPDRecordProperties::entry<px::Dictionary>(m_properties.get(), PX_STR("pageRect")));
+    return PXMediaSizeRectFromDictionary(
+        PPDRecordProperties::entry<px::Dictionary>(m_properties.get(), PX_STR("pageRect")));
 }
 
 APXMediaSizeRect APXPPDSize::mediaRect() const
 {
-    return PXMediaSizeRectFromDictionary(PPDRecordProperties::entry<px::Dictionary>(m_properties.get(), PX_STR("mediaRect")));
+    return PXMediaSizeRectFromDictionary(
+        PPDRecordProperties::entry<px::Dictionary>(m_properties.get(), PX_STR("mediaRect")));
 }
 
 bool APXPPDSize::isEqual(const px::Object* other) const
