@@ -41,7 +41,7 @@ class Parser {
 public:
     Parser(std::u16string_view text, PropertyListMutability mutability)
         : m_text(text)
-        , m_mutableContainers(mutability != PropertyListMutability::Immutable)
+        , m_containers(mutability != PropertyListMutability::Immutable)
         , m_mutableLeaves(mutability == PropertyListMutability::MutableContainersAndLeaves)
     {
     }
@@ -51,7 +51,7 @@ public:
         if (!skipSpace())
             return nullptr;
         if (atEnd())
-            return PropertyListContainers::makeDictionary({}, {}, m_mutableContainers);
+            return m_containers.popDictionary(m_containers.mark());
         size_t start = m_position;
         bool startsWithString = current() == u'"' || current() == u'\'' || isUnquotedCharacter(current());
         Ref<Object> root = parseValue(0);
@@ -123,8 +123,7 @@ private:
     // the text; `key;` stands for `key = key;`.
     Ref<Object> parseDictionaryEntries(bool braced, unsigned depth)
     {
-        std::vector<Ref<String>> keys;
-        std::vector<Ref<Object>> values;
+        PropertyListContainerStack::Mark mark = m_containers.mark();
         for (;;) {
             if (!skipSpace())
                 return nullptr;
@@ -154,16 +153,15 @@ private:
                 return nullptr;
             }
             ++m_position; // the ';'
-            keys.push_back(std::move(key));
-            values.push_back(std::move(value));
+            m_containers.push(std::move(key), std::move(value));
         }
-        return PropertyListContainers::makeDictionary(keys, values, m_mutableContainers);
+        return m_containers.popDictionary(mark);
     }
 
     // `( value, value, … )`; the opening parenthesis is consumed.
     Ref<Object> parseArray(unsigned depth)
     {
-        std::vector<Ref<Object>> elements;
+        PropertyListContainerStack::Mark mark = m_containers.mark();
         for (;;) {
             if (!skipSpace() || atEnd())
                 return nullptr;
@@ -174,14 +172,14 @@ private:
             Ref<Object> element = parseValue(depth);
             if (!element || !skipSpace() || atEnd())
                 return nullptr;
-            elements.push_back(std::move(element));
+            m_containers.push(std::move(element));
             if (current() == u',') {
                 ++m_position;
             } else if (current() != u')') {
                 return nullptr;
             }
         }
-        return PropertyListContainers::makeArray(elements, m_mutableContainers);
+        return m_containers.popArray(mark);
     }
 
     // `<0fbd 77>`: pairs of hexadecimal digits; the `<` is consumed.
@@ -316,7 +314,8 @@ private:
 
     std::u16string_view m_text;
     size_t m_position = 0;
-    bool m_mutableContainers;
+    // Elements read but not yet in their container; released by a failed parse.
+    PropertyListContainerStack m_containers;
     bool m_mutableLeaves;
 };
 

@@ -10,6 +10,7 @@
 
 #include "OldStylePropertyList.h"
 #include "PropertyListContainers.h"
+#include "StringEncoding.h"
 #include "TypeIDs.h"
 
 #include <plist/plist.h>
@@ -292,7 +293,7 @@ bool exactDateFromBinaryForm(plist_t node, double& seconds)
 class TreeReader {
 public:
     explicit TreeReader(PropertyListMutability mutability)
-        : m_mutableContainers(mutability != PropertyListMutability::Immutable)
+        : m_containers(mutability != PropertyListMutability::Immutable)
         , m_mutableLeaves(mutability == PropertyListMutability::MutableContainersAndLeaves)
         , m_signedProbe(plist_new_uint(0))
     {
@@ -391,8 +392,7 @@ private:
 
     Ref<Object> readArray(plist_t node, unsigned depth)
     {
-        std::vector<Ref<Object>> elements;
-        elements.reserve(plist_array_get_size(node));
+        PropertyListContainerStack::Mark mark = m_containers.mark();
         plist_array_iter iterator = nullptr;
         plist_array_new_iter(node, &iterator);
         std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
@@ -404,18 +404,14 @@ private:
             Ref<Object> element = read(item, depth);
             if (!element)
                 return nullptr;
-            elements.push_back(std::move(element));
+            m_containers.push(std::move(element));
         }
-        return PropertyListContainers::makeArray(elements, m_mutableContainers);
+        return m_containers.popArray(mark);
     }
 
     Ref<Object> readDictionary(plist_t node, unsigned depth)
     {
-        uint32_t count = plist_dict_get_size(node);
-        std::vector<Ref<String>> keys;
-        std::vector<Ref<Object>> values;
-        keys.reserve(count);
-        values.reserve(count);
+        PropertyListContainerStack::Mark mark = m_containers.mark();
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
@@ -430,13 +426,13 @@ private:
             Ref<Object> value = key ? read(item, depth) : nullptr;
             if (!value)
                 return nullptr;
-            keys.push_back(std::move(key));
-            values.push_back(std::move(value));
+            m_containers.push(std::move(key), std::move(value));
         }
-        return PropertyListContainers::makeDictionary(keys, values, m_mutableContainers);
+        return m_containers.popDictionary(mark);
     }
 
-    bool m_mutableContainers;
+    // Elements read but not yet in their container; released by a failed read.
+    PropertyListContainerStack m_containers;
     bool m_mutableLeaves;
     // A signed integer node, reused for the sign test of readInteger().
     PlistNode m_signedProbe;
@@ -447,35 +443,28 @@ private:
 bool xmlNestingIsAcceptable(const uint8_t* bytes, size_t length)
 {
     constexpr unsigned maximumElementDepth = PropertyList::MaximumDepth + 2; // <plist> and a leaf element
-    auto startsWith = [&](size_t position, std::string_view text) {
-        return length - position >= text.size() && std::memcmp(bytes + position, text.data(), text.size()) == 0;
-    };
-    auto find = [&](size_t from, std::string_view text) -> size_t {
-        for (size_t position = from; position + text.size() <= length; ++position) {
-            if (std::memcmp(bytes + position, text.data(), text.size()) == 0)
-                return position + text.size();
-        }
-        return length;
+    std::string_view text(reinterpret_cast<const char*>(bytes), length);
+    // The position just after the next `terminator` from `from`, or the end.
+    auto after = [&](size_t from, std::string_view terminator) {
+        size_t found = text.find(terminator, from);
+        return found == std::string_view::npos ? length : found + terminator.size();
     };
     unsigned depth = 0;
-    for (size_t position = 0; position < length;) {
-        if (bytes[position] != '<') {
-            ++position;
-            continue;
-        }
-        if (startsWith(position, "<!--")) {
-            position = find(position + 4, "-->");
-        } else if (startsWith(position, "<![CDATA[")) {
-            position = find(position + 9, "]]>");
-        } else if (startsWith(position, "<?") || startsWith(position, "<!")) {
-            position = find(position + 2, ">");
-        } else if (startsWith(position, "</")) {
+    for (size_t position = text.find('<'); position != std::string_view::npos; position = text.find('<', position)) {
+        std::string_view tag = text.substr(position);
+        if (tag.starts_with("<!--")) {
+            position = after(position + 4, "-->");
+        } else if (tag.starts_with("<![CDATA[")) {
+            position = after(position + 9, "]]>");
+        } else if (tag.starts_with("<?") || tag.starts_with("<!")) {
+            position = after(position + 2, ">");
+        } else if (tag.starts_with("</")) {
             if (depth > 0)
                 --depth;
-            position = find(position + 2, ">");
+            position = after(position + 2, ">");
         } else {
-            size_t end = find(position + 1, ">");
-            bool selfClosing = end >= 2 && end <= length && bytes[end - 1] == '>' && bytes[end - 2] == '/';
+            size_t end = after(position + 1, ">");
+            bool selfClosing = end >= 2 && text[end - 1] == '>' && text[end - 2] == '/';
             if (!selfClosing && ++depth > maximumElementDepth)
                 return false;
             position = end;
@@ -527,8 +516,7 @@ public:
     {
         switch (object->typeID()) {
         case TypeIDs::String: {
-            std::string utf8;
-            const char* text = utf8Text(static_cast<const String*>(object), utf8);
+            const char* text = utf8Text(static_cast<const String*>(object));
             return text ? PlistNode(plist_new_string(text)) : nullptr;
         }
         case TypeIDs::Number:
@@ -563,11 +551,11 @@ public:
     }
 
 private:
-    // The NUL-terminated UTF-8 form, in `storage` unless the string has one
-    // at hand. Null for a string that UTF-8 cannot carry to libplist whole:
-    // one holding U+0000 (libplist would cut it there) or an unpaired
-    // surrogate (it would become U+FFFD).
-    static const char* utf8Text(const String* string, std::string& storage)
+    // The NUL-terminated UTF-8 form, valid until the next call. Null for a
+    // string that UTF-8 cannot carry to libplist whole: one holding U+0000
+    // (libplist would cut it there) or an unpaired surrogate (it would
+    // become U+FFFD).
+    const char* utf8Text(const String* string)
     {
         if (const char* direct = string->cStringPtr(Encoding::UTF8))
             return direct;
@@ -584,8 +572,9 @@ private:
                 ++i;
             }
         }
-        storage = string->utf8();
-        return storage.c_str();
+        m_utf8.clear();
+        StringCodec::appendUTF8(m_utf8, characters.data(), static_cast<Index>(characters.size()));
+        return m_utf8.c_str();
     }
 
     static PlistNode writeNumber(const Number* number)
@@ -630,27 +619,39 @@ private:
 
     PlistNode writeDictionary(const Dictionary* dictionary, unsigned depth)
     {
-        Index count = dictionary->count();
-        std::vector<const void*> keys(static_cast<size_t>(count));
-        std::vector<const void*> values(static_cast<size_t>(count));
-        dictionary->getKeysAndValues(keys.data(), values.data());
-        PlistNode node(plist_new_dict());
-        std::string storage;
-        for (Index i = 0; i < count; ++i) {
-            const auto* key = static_cast<const Object*>(keys[i]);
-            const auto* value = static_cast<const Object*>(values[i]);
-            if (!key || !value || key->typeID() != TypeIDs::String)
-                return nullptr;
-            const char* keyText = utf8Text(static_cast<const String*>(key), storage);
-            PlistNode item = keyText ? write(value, depth) : nullptr;
-            if (!item)
-                return nullptr;
-            plist_dict_set_item(node.get(), keyText, item.release());
-        }
-        return node;
+        struct Visit {
+            TreeWriter& writer;
+            plist_t node;
+            unsigned depth;
+            bool failed = false;
+        } visit {*this, plist_new_dict(), depth};
+        PlistNode node(visit.node);
+        dictionary->applyFunction(
+            [](const void* key, const void* value, void* context) {
+                auto& visit = *static_cast<Visit*>(context);
+                if (!visit.failed)
+                    visit.failed = !visit.writer.addEntry(visit.node, key, value, visit.depth);
+            },
+            &visit);
+        return visit.failed ? nullptr : std::move(node);
+    }
+
+    bool addEntry(plist_t node, const void* key, const void* value, unsigned depth)
+    {
+        const auto* keyObject = static_cast<const Object*>(key);
+        if (!keyObject || !value || keyObject->typeID() != TypeIDs::String)
+            return false;
+        // The value first: writing it may reuse the buffer of utf8Text().
+        PlistNode item = write(static_cast<const Object*>(value), depth);
+        const char* keyText = item ? utf8Text(static_cast<const String*>(keyObject)) : nullptr;
+        if (!keyText)
+            return false;
+        plist_dict_set_item(node, keyText, item.release());
+        return true;
     }
 
     PropertyListFormat m_format;
+    std::string m_utf8;
 };
 
 // ---- Files --------------------------------------------------------------------------
