@@ -1,6 +1,5 @@
 #include <PXCore/logging/APXLogDestination.h>
 
-#include <PXCore/foundation/Data.h>
 #include <PXCore/foundation/Dictionary.h>
 #include <PXCore/foundation/FileHandle.h>
 #include <PXCore/foundation/FileManager.h>
@@ -17,10 +16,13 @@
 
 #include "LogFile.h"
 #include "LogURL.h"
+#include "LogWrite.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -103,15 +105,6 @@ px::Ref<px::String> withoutSlashes(const px::String* part)
     return part->stringByReplacingOccurrencesOfString(PX_STR("/"), PX_STR("_"));
 }
 
-void writeBytes(px::FileHandle* handle, std::string_view bytes)
-{
-    px::Ref<px::Data> data
-        = px::Data::withBytesNoCopy(const_cast<char*>(bytes.data()), static_cast<px::Index>(bytes.size()), false);
-    // A failed write (a full disk, a closed stream) is dropped: logging never
-    // stops its caller.
-    if (data)
-        (void)handle->writeData(data.get());
-}
 
 } // namespace
 
@@ -243,8 +236,10 @@ px::Ref<px::ValueTransformer> APXLogDestination::transformer() const
 
 px::Ref<px::FileHandle> APXLogDestination::newFileHandle()
 {
-    if (m_isFile)
-        return pxlogging::openLogFile(m_filePath, nullptr);
+    if (m_isFile) {
+        pxlogging::ScopedDescriptor file = pxlogging::openLogFile(m_filePath, nullptr);
+        return file ? px::FileHandle::initWithFileDescriptor(file.release(), true) : nullptr;
+    }
     if (!m_lock->isHeldByCurrentThread()) {
         px::Locker locker(*m_lock);
         return streamHandle();
@@ -299,22 +294,26 @@ void APXLogDestination::writeLine(APXLogEvent* event)
     std::string line = text ? text->utf8() : std::string();
     line.push_back('\n');
 
+    // A failed write (a full disk, a closed stream) is dropped: logging never
+    // stops its caller.
     if (!m_isFile) {
-        if (px::Ref<px::FileHandle> handle = streamHandle())
-            writeBytes(handle.get(), line);
+        // The null device's handle has no descriptor: its lines go nowhere.
+        px::Ref<px::FileHandle> handle = streamHandle();
+        if (handle && handle->fileDescriptor() >= 0)
+            (void)pxlogging::writeWhole(handle->fileDescriptor(), line, pxlogging::PipeSignal::MustBeSuppressed);
         return;
     }
 
     // The file is opened, sized and closed for every line, so the size test
     // sees what other writers of the same file added.
     int64_t length = 0;
-    px::Ref<px::FileHandle> handle = pxlogging::openLogFile(m_filePath, &length);
-    if (!handle)
+    pxlogging::ScopedDescriptor file = pxlogging::openLogFile(m_filePath, &length);
+    if (!file)
         return;
     if (m_maxSize > 0 && static_cast<double>(length) * MebibytesPerByte > static_cast<double>(m_maxSize)
-        && handle->truncateFileAtOffset(0))
-        writeBytes(handle.get(), TruncationBanner);
-    writeBytes(handle.get(), line);
+        && ::ftruncate(file.get(), 0) == 0)
+        (void)pxlogging::writeWhole(file.get(), TruncationBanner, pxlogging::PipeSignal::CannotOccur);
+    (void)pxlogging::writeWhole(file.get(), line, pxlogging::PipeSignal::CannotOccur);
 }
 
 // ---- Object -----------------------------------------------------------------------------

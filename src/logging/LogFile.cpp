@@ -1,7 +1,5 @@
 #include "LogFile.h"
 
-#include <PXCore/foundation/FileHandle.h>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,37 +38,38 @@ int64_t regularFileLength(int descriptor)
 
 } // namespace
 
+ScopedDescriptor::~ScopedDescriptor()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
 bool prepareLogFile(const std::string& path)
 {
     if (path.empty())
         return false;
-    int descriptor = openRetryingInterrupts(path.c_str(), SafeOpenFlags | O_CREAT, 0666);
-    if (descriptor < 0)
+    ScopedDescriptor file(openRetryingInterrupts(path.c_str(), SafeOpenFlags | O_CREAT, 0666));
+    if (!file || regularFileLength(file.get()) < 0)
         return false;
-    bool isRegular = regularFileLength(descriptor) >= 0;
-    if (isRegular)
-        (void)::fchmod(descriptor, LogFileMode);
-    ::close(descriptor);
-    return isRegular;
+    (void)::fchmod(file.get(), LogFileMode);
+    return true;
 }
 
-px::Ref<px::FileHandle> openLogFile(const std::string& path, int64_t* length)
+ScopedDescriptor openLogFile(const std::string& path, int64_t* length)
 {
     if (path.empty())
-        return nullptr;
+        return ScopedDescriptor();
     // Appending: every write lands at the end of the file, also when another
     // process of the same name writes to it at the same time.
-    int descriptor = openRetryingInterrupts(path.c_str(), SafeOpenFlags | O_APPEND, 0);
-    if (descriptor < 0)
-        return nullptr;
-    int64_t fileLength = regularFileLength(descriptor);
-    if (fileLength < 0) {
-        ::close(descriptor);
-        return nullptr;
-    }
+    ScopedDescriptor file(openRetryingInterrupts(path.c_str(), SafeOpenFlags | O_APPEND, 0));
+    if (!file)
+        return file;
+    int64_t fileLength = regularFileLength(file.get());
+    if (fileLength < 0)
+        return ScopedDescriptor();
     if (length)
         *length = fileLength;
-    return px::FileHandle::initWithFileDescriptor(descriptor, true);
+    return file;
 }
 
 } // namespace pxlogging

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -346,19 +347,28 @@ TEST_F(APXLogDestinationTest, StreamLockIsReleasedOnEveryPath)
     raising->lock()->unlock();
 }
 
-// Standard error on a full device, or closed: the write fails, the event is
-// dropped, nothing hangs, and later writes from other threads go through.
+// Standard error on a full device, closed, or a pipe whose reader has gone:
+// the write fails, the event is dropped, nothing hangs, no SIGPIPE ends or
+// stays with the process, and later writes from other threads go through.
 TEST_F(APXLogDestinationTest, FailedStreamWritesAreDropped)
 {
     struct Case {
         const char* name;
-        const char* device; // null: the descriptor is closed
-    } cases[] = {{"full device", "/dev/full"}, {"closed descriptor", nullptr}};
+        std::function<int()> replacement; // the descriptor put on 2; -1 closes it
+    } cases[] = {
+        {"full device", [] { return open("/dev/full", O_WRONLY | O_CLOEXEC); }},
+        {"closed descriptor", [] { return -1; }},
+        {"pipe without a reader",
+            [] {
+                int pipeEnds[2];
+                if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+                    return -1;
+                close(pipeEnds[0]);
+                return pipeEnds[1];
+            }},
+    };
     for (const Case& row : cases) {
-        int replacement = row.device ? open(row.device, O_WRONLY | O_CLOEXEC) : -1;
-        if (row.device) {
-            ASSERT_GE(replacement, 0) << row.name;
-        }
+        int replacement = row.replacement();
         {
             RedirectedDescriptor redirected(2, replacement);
             std::vector<std::thread> writers;
@@ -372,9 +382,15 @@ TEST_F(APXLogDestinationTest, FailedStreamWritesAreDropped)
             }
             for (std::thread& writer : writers)
                 writer.join();
+            APXLogDestination::destinationWithDictionary(APXLogDestination::errorDestinationDictionary().get())
+                ->sendEvent(event("lost on this thread").get());
         }
         if (replacement >= 0)
             close(replacement);
+        sigset_t pending;
+        sigemptyset(&pending);
+        ASSERT_EQ(sigpending(&pending), 0);
+        EXPECT_FALSE(sigismember(&pending, SIGPIPE)) << row.name;
 
         // Another thread's destination now writes through the same lock.
         std::string capturePath = m_directory + "/capture";
