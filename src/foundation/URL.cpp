@@ -270,7 +270,8 @@ void URL::split()
         }
         size_t hostEnd = end;
         if (hostBegin < end && t[hostBegin] == '[') {
-            hostEnd = t.find(']', hostBegin) + 1;
+            size_t close = t.find(']', hostBegin);
+            hostEnd = close < end ? close + 1 : end;
         } else {
             size_t colon = t.rfind(':', end - 1);
             if (colon != std::string::npos && colon >= hostBegin)
@@ -383,7 +384,8 @@ std::string URL::resolvedText(const URL& base) const
 
 Ref<URL> URL::make(std::string text, const URL* base, Ref<String> string)
 {
-    if (!isValidReference(text))
+    // Parts are kept as 32-bit offsets.
+    if (text.size() >= UINT32_MAX || !isValidReference(text))
         return nullptr;
     if (!string)
         string = asciiString(text);
@@ -511,6 +513,8 @@ Index URL::port() const
 {
     const URL& url = absolute();
     std::string_view digits = url.part(url.m_port);
+    while (digits.size() > 1 && digits.front() == '0')
+        digits.remove_prefix(1);
     if (!url.m_port.present || digits.empty() || digits.size() > 10)
         return -1;
     int64_t value = 0;
@@ -694,8 +698,8 @@ Ref<String> URL::stringByAddingPercentEscapes(
             out += character;
             continue;
         }
-        Ref<Data> bytes
-            = String::withCharacters(character.data(), static_cast<Index>(length))->dataUsingEncoding(encoding);
+        Ref<String> single = String::withCharacters(character.data(), static_cast<Index>(length));
+        Ref<Data> bytes = single ? single->dataUsingEncoding(encoding) : nullptr;
         if (!bytes || bytes->isEmpty())
             return nullptr;
         std::string escaped;

@@ -120,6 +120,8 @@ TEST(URLTest, PartsOfAbsoluteURLs)
             false },
         { "http://[::1]:631/printers/Q", "http", "<null>", "[::1]:631", "<null>", "<null>", "::1", 631, "/printers/Q",
             "/printers/Q", "Q", "<null>", false, false },
+        { "http://h:0000000000080/", "http", "<null>", "h:0000000000080", "<null>", "<null>", "h", 80, "/", "/", "/",
+            "<null>", true, false },
         { "http://h:99999999999/", "http", "<null>", "h:99999999999", "<null>", "<null>", "h", -1, "/", "/", "/",
             "<null>", true, false },
         { "file:///tmp/a%20b/", "file", "<null>", "<null>", "<null>", "<null>", "<null>", -1, "/tmp/a%20b/", "/tmp/a b",

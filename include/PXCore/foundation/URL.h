@@ -90,7 +90,8 @@ public:
     // (a trailing "/" is added or removed to match; "/" is always a
     // directory). A relative path is read against `base`, or against the
     // working directory when `base` is null. Null for a null or empty path,
-    // one holding a NUL character, or a style other than POSIX.
+    // one holding a NUL character or a lone surrogate, a style other than
+    // POSIX, or a relative path when the working directory cannot be read.
     [[nodiscard]] static Ref<URL> fileURLWithPath(
         const String* path, bool isDirectory, URLPathStyle style = URLPathStyle::POSIX, const URL* base = nullptr);
     // The same from the path's bytes as the system takes them (any bytes but
@@ -116,10 +117,11 @@ public:
     // the path ("?query", "#fragment", with their delimiters), null when
     // nothing does. From the URL's own text.
     [[nodiscard]] Ref<String> resourceSpecifier() const;
-    // "user:password@host:port" as written, escapes kept.
+    // "user:password@host:port" as written, escapes kept; null when the URL
+    // has no authority or an empty one ("file:///…").
     [[nodiscard]] Ref<String> netLocation() const;
     // User name, password and host with escapes decoded; an IPv6 host
-    // without its brackets.
+    // without its brackets, an empty host as null.
     [[nodiscard]] Ref<String> user() const;
     [[nodiscard]] Ref<String> password() const;
     [[nodiscard]] Ref<String> host() const;
