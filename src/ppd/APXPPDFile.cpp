@@ -53,7 +53,10 @@ bool matches(const px::String* wanted, const px::String* field) { return !wanted
 
 } // namespace
 
-APXPPDFile::APXPPDFile(ppd_file_s* handle) : m_impl(handle) {}
+APXPPDFile::APXPPDFile(ppd_file_s* handle)
+    : m_impl(handle)
+{
+}
 
 APXPPDFile::~APXPPDFile()
 {
@@ -139,7 +142,7 @@ px::Ref<px::Array> APXPPDFile::attributesForName(const px::String* name, const p
 
     px::Ref<px::Array> attributes = px::Array::mutableArray();
     for (ppd_attr_t* attribute = ppdFindAttr(m_impl, keyword->c_str(), specifierText); attribute;
-        attribute = ppdFindNextAttr(m_impl, keyword->c_str(), specifierText)) {
+         attribute = ppdFindNextAttr(m_impl, keyword->c_str(), specifierText)) {
         if (px::Ref<APXPPDAttribute> record = APXPPDAttribute::PPDAttributeWithCUPSAttribute(attribute))
             attributes->addObject(record.get());
     }
@@ -177,8 +180,8 @@ px::Ref<APXPPDSize> APXPPDFile::pageSizeForName(const px::String* name) const
     return APXPPDSize::PPDSizeWithCUPSSize(size);
 }
 
-px::Ref<px::Array> APXPPDFile::constraintsForOption1(const px::String* option1, const px::String* choice1,
-    const px::String* option2, const px::String* choice2) const
+px::Ref<px::Array> APXPPDFile::constraintsForOption1(
+    const px::String* option1, const px::String* choice1, const px::String* option2, const px::String* choice2) const
 {
     std::optional<std::string> option1Text = utf8Text(option1);
     std::optional<std::string> choice1Text = utf8Text(choice1);
