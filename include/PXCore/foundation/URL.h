@@ -73,7 +73,9 @@ String* fileLength();
 String* filePOSIXMode();
 // "kCFURLFileDirectoryContents": an array of absolute file URLs, one per
 // entry of the directory without "." and "..", sorted by name; entries that
-// are directories have directory URLs.
+// are directories have directory URLs. Names that are not UTF-8 are left out.
+//
+// Reading a property follows symbolic links (removal does not).
 String* fileDirectoryContents();
 } // namespace URLProperty
 
