@@ -1,8 +1,10 @@
 // Reading and writing a 10,000-entry property list (a dictionary of mixed
 // values) in XML and binary form through px::PropertyList, beside libplist's
-// own parse and write of the same bytes (the layer's only extra work is the
-// conversion between libplist's tree and objects), and beside Python's
-// plistlib on the same files, timed once with timeit in a child process.
+// own parse and write of the same bytes (the layer's extra work is the
+// conversion between libplist's tree and objects), beside what a libplist
+// client does with the same list (visit every value read; build the tree
+// before writing), and beside Python's plistlib on the same files, timed
+// once with timeit in a child process.
 #include <PXCore/foundation/Array.h>
 #include <PXCore/foundation/Boolean.h>
 #include <PXCore/foundation/Data.h>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -155,6 +158,122 @@ void BM_Libplist_Write(benchmark::State& state, PropertyListFormat format)
     setBytesProcessed(state, format);
 }
 
+// A libplist client's whole work, for scale: reading the tree and visiting
+// every value (keys copied out, strings and data by pointer), and making the
+// tree from values at hand before writing it.
+
+void visitTree(plist_t node)
+{
+    switch (plist_get_node_type(node)) {
+    case PLIST_ARRAY: {
+        for (uint32_t i = 0, count = plist_array_get_size(node); i < count; ++i)
+            visitTree(plist_array_get_item(node, i));
+        break;
+    }
+    case PLIST_DICT: {
+        plist_dict_iter iterator = nullptr;
+        plist_dict_new_iter(node, &iterator);
+        for (;;) {
+            char* key = nullptr;
+            plist_t value = nullptr;
+            plist_dict_next_item(node, iterator, &key, &value);
+            std::free(key);
+            if (!value)
+                break;
+            visitTree(value);
+        }
+        std::free(iterator);
+        break;
+    }
+    case PLIST_STRING: {
+        uint64_t length = 0;
+        benchmark::DoNotOptimize(plist_get_string_ptr(node, &length));
+        break;
+    }
+    case PLIST_DATA: {
+        uint64_t length = 0;
+        benchmark::DoNotOptimize(plist_get_data_ptr(node, &length));
+        break;
+    }
+    default: {
+        uint64_t value = 0;
+        plist_get_uint_val(node, &value);
+        benchmark::DoNotOptimize(value);
+    }
+    }
+}
+
+void BM_Libplist_ReadAndVisit(benchmark::State& state, PropertyListFormat format)
+{
+    const px::Data* data = bytesOf(format);
+    for (auto _ : state) {
+        plist_t root = nullptr;
+        plist_from_memory(reinterpret_cast<const char*>(data->bytes()), static_cast<uint32_t>(data->length()), &root);
+        visitTree(root);
+        plist_free(root);
+    }
+    setBytesProcessed(state, format);
+}
+
+void BM_Libplist_BuildAndWrite(benchmark::State& state, PropertyListFormat format)
+{
+    // The same entries as makeSettings(), as C values.
+    std::vector<std::string> keys;
+    std::vector<std::string> strings;
+    for (int i = 0; i < kEntries; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof(key), "com.example.option.%05d", i);
+        keys.emplace_back(key);
+        strings.push_back("value " + std::to_string(i) + " \xc3\xa9t\xc3\xa9");
+    }
+    std::array<char, 16> bytes {};
+    for (auto _ : state) {
+        plist_t root = plist_new_dict();
+        for (int i = 0; i < kEntries; ++i) {
+            plist_t value;
+            if (i % 50 == 49) {
+                value = plist_new_dict();
+                plist_t trays = plist_new_array();
+                plist_array_append_item(trays, plist_new_string("upper"));
+                plist_array_append_item(trays, plist_new_string("lower"));
+                plist_dict_set_item(value, "trays", trays);
+                plist_dict_set_item(value, "count", plist_new_uint(static_cast<uint64_t>(i)));
+            } else {
+                switch (i % 6) {
+                case 0:
+                    value = plist_new_string(strings[static_cast<size_t>(i)].c_str());
+                    break;
+                case 1:
+                    value = plist_new_uint(static_cast<uint64_t>(static_cast<int64_t>(i) * 7919 - 40000000));
+                    break;
+                case 2:
+                    value = plist_new_real(i * 0.25 + 0.1);
+                    break;
+                case 3:
+                    value = plist_new_bool(i % 4 == 3);
+                    break;
+                case 4:
+                    value = plist_new_date(600000000 + i, 0);
+                    break;
+                default:
+                    value = plist_new_data(bytes.data(), bytes.size());
+                }
+            }
+            plist_dict_set_item(root, keys[static_cast<size_t>(i)].c_str(), value);
+        }
+        char* output = nullptr;
+        uint32_t length = 0;
+        if (format == PropertyListFormat::XML)
+            plist_to_xml(root, &output, &length);
+        else
+            plist_to_bin(root, &output, &length);
+        benchmark::DoNotOptimize(output);
+        std::free(output);
+        plist_free(root);
+    }
+    setBytesProcessed(state, format);
+}
+
 // ---- Python's plistlib on the same files ----------------------------------------------
 
 struct PythonTimes {
@@ -218,24 +337,28 @@ void BM_Python_Plistlib(benchmark::State& state, double PythonTimes::*time, Prop
 
 BENCHMARK_CAPTURE(BM_PropertyList_Read, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libplist_Read, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libplist_ReadAndVisit, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Python_Plistlib, ReadXML, &PythonTimes::readXML, PropertyListFormat::XML)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PropertyList_Write, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libplist_Write, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libplist_BuildAndWrite, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Python_Plistlib, WriteXML, &PythonTimes::writeXML, PropertyListFormat::XML)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PropertyList_Read, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libplist_Read, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libplist_ReadAndVisit, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Python_Plistlib, ReadBinary, &PythonTimes::readBinary, PropertyListFormat::Binary)
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PropertyList_Write, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Libplist_Write, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Libplist_BuildAndWrite, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Python_Plistlib, WriteBinary, &PythonTimes::writeBinary, PropertyListFormat::Binary)
     ->UseManualTime()
     ->Iterations(1)

@@ -47,6 +47,12 @@ struct MallocFree {
 
 uint64_t readBigEndian(const uint8_t* bytes, size_t size)
 {
+    // One- and two-byte fields are the common ones: offsets and references
+    // of lists up to 64 KiB.
+    if (size == 1)
+        return bytes[0];
+    if (size == 2)
+        return static_cast<uint64_t>(bytes[0]) << 8 | bytes[1];
     uint64_t value = 0;
     for (size_t i = 0; i < size; ++i)
         value = (value << 8) | bytes[i];
@@ -393,6 +399,7 @@ private:
     Ref<Object> readArray(plist_t node, unsigned depth)
     {
         PropertyListContainerStack::Mark mark = m_containers.mark();
+        m_containers.reserveElements(plist_array_get_size(node));
         plist_array_iter iterator = nullptr;
         plist_array_new_iter(node, &iterator);
         std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
@@ -412,6 +419,7 @@ private:
     Ref<Object> readDictionary(plist_t node, unsigned depth)
     {
         PropertyListContainerStack::Mark mark = m_containers.mark();
+        m_containers.reserveEntries(plist_dict_get_size(node));
         plist_dict_iter iterator = nullptr;
         plist_dict_new_iter(node, &iterator);
         std::unique_ptr<void, MallocFree> iteratorOwner(iterator);

@@ -36,6 +36,15 @@ public:
 
     Mark mark() const { return {m_keys.size(), m_values.size()}; }
 
+    // Room for `count` more elements or entries, when the count is known:
+    // growing the buffers piecemeal costs more than the conversion itself.
+    void reserveElements(size_t count) { m_values.reserve(m_values.size() + count); }
+    void reserveEntries(size_t count)
+    {
+        m_keys.reserve(m_keys.size() + count);
+        m_values.reserve(m_values.size() + count);
+    }
+
     // An array element.
     void push(Ref<Object> value)
     {
