@@ -34,10 +34,9 @@ px::String* transformerKey() { return PX_STR("transformer"); }
 px::String* defaultLogDirectory() { return PX_STR("/var/tmp"); }
 
 // Three lines of 65 characters, 198 bytes in all.
-constexpr std::string_view TruncationBanner
-    = "=================================================================\n"
-      "=========================== TRUNCATED ===========================\n"
-      "=================================================================\n";
+constexpr std::string_view TruncationBanner = "=================================================================\n"
+                                              "=========================== TRUNCATED ===========================\n"
+                                              "=================================================================\n";
 static_assert(TruncationBanner.size() == 198);
 
 // 2^-20: bytes to mebibytes.
@@ -105,7 +104,6 @@ px::Ref<px::String> withoutSlashes(const px::String* part)
     return part->stringByReplacingOccurrencesOfString(PX_STR("/"), PX_STR("_"));
 }
 
-
 } // namespace
 
 APXLogDestination::APXLogDestination() = default;
@@ -161,16 +159,16 @@ px::Ref<px::String> APXLogDestination::fileURLForAttributes(const px::Dictionary
 px::Ref<px::Dictionary> APXLogDestination::errorDestinationDictionary()
 {
     return px::Dictionary::dictionaryWithEntries({
-        {streamKey(), PX_STR("stderr")},
-        {transformerKey(), const_cast<px::String*>(kPXSimplifiedTransformerName)},
+        { streamKey(), PX_STR("stderr") },
+        { transformerKey(), const_cast<px::String*>(kPXSimplifiedTransformerName) },
     });
 }
 
 px::Ref<px::Dictionary> APXLogDestination::defaultDestinationDictionary()
 {
     return px::Dictionary::dictionaryWithEntries({
-        {directoryKey(), defaultLogDirectory()},
-        {maxSizeKey(), px::Number::numberWithInt(15).get()},
+        { directoryKey(), defaultLogDirectory() },
+        { maxSizeKey(), px::Number::numberWithInt(15).get() },
     });
 }
 

@@ -54,7 +54,7 @@ std::optional<std::u16string> normalize(std::u16string_view name)
     }
 
     std::u16string stem = withoutTemplateArguments(name.substr(0, cut));
-    for (std::u16string_view method : {std::u16string_view(u"-["), std::u16string_view(u"+[")}) {
+    for (std::u16string_view method : { std::u16string_view(u"-["), std::u16string_view(u"+[") }) {
         size_t start = stem.find(method);
         if (start != npos)
             return stem.substr(start);

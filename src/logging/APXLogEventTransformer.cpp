@@ -41,7 +41,7 @@ px::Ref<px::Object> APXLogEventTransformer::transformedValue(px::Object* value) 
         std::u16string_view text = message->view();
         size_t start = 0;
         for (size_t lineBreak; (lineBreak = text.find(u'\n', start)) != std::u16string_view::npos;
-            start = lineBreak + 1) {
+             start = lineBreak + 1) {
             line.append(text.substr(start, lineBreak - start));
             line.push_back(u'\n');
             line.append(prefixLength, u' ');

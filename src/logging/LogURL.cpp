@@ -24,7 +24,7 @@ std::string_view rangeText(const UriTextRangeA& range)
 {
     if (!range.first || !range.afterLast)
         return {};
-    return {range.first, static_cast<size_t>(range.afterLast - range.first)};
+    return { range.first, static_cast<size_t>(range.afterLast - range.first) };
 }
 
 bool equalsIgnoringASCIICase(std::string_view text, std::string_view lowercase)

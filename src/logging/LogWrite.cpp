@@ -56,7 +56,7 @@ private:
 
 bool waitUntilWritable(int descriptor)
 {
-    pollfd request {descriptor, POLLOUT, 0};
+    pollfd request { descriptor, POLLOUT, 0 };
     for (;;) {
         int result = ::poll(&request, 1, -1);
         if (result >= 0)

@@ -99,7 +99,7 @@ void onThread(const char* name, const std::function<void()>& body)
 // A unique name for threads whose log files land in the shared "/var/tmp".
 std::string uniqueThreadName(const char* purpose)
 {
-    static std::atomic<int> counter {0};
+    static std::atomic<int> counter { 0 };
     return "logdest-" + std::string(purpose) + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
 }
 
@@ -146,8 +146,7 @@ protected:
         fs::remove_all(m_directory, ignored);
     }
 
-    px::Ref<px::Dictionary> fileAttributes(
-        std::initializer_list<std::pair<const char*, px::Ref<px::Object>>> more = {})
+    px::Ref<px::Dictionary> fileAttributes(std::initializer_list<std::pair<const char*, px::Ref<px::Object>>> more = {})
     {
         px::Ref<px::Dictionary> dictionary = attributes(more);
         dictionary->setObject(text(m_directory).get(), PX_STR("directory"));
@@ -194,20 +193,20 @@ TEST_F(APXLogDestinationTest, StreamURLs)
         px::Ref<px::Object> stream;
         const char* expectedURL; // null: no URL, no destination
     } cases[] = {
-        {"standard output", object("stdout"), "stdout:reserved"},
-        {"standard error", object("stderr"), "stderr:reserved"},
-        {"null device", object("null"), "null:reserved"},
-        {"another valid scheme", object("custom"), "custom:reserved"},
-        {"letter case kept", object("STDERR"), "STDERR:reserved"},
-        {"a space is no URL", object("std err"), nullptr},
-        {"empty name is no scheme", object(""), nullptr},
-        {"scheme must start with a letter", object("1abc"), nullptr},
-        {"raw non-ASCII is no URL", object("ström"), nullptr},
-        {"a path is no scheme", object("/dev/stderr"), nullptr},
-        {"not a string", px::Number::numberWithInt(2), nullptr},
+        { "standard output", object("stdout"), "stdout:reserved" },
+        { "standard error", object("stderr"), "stderr:reserved" },
+        { "null device", object("null"), "null:reserved" },
+        { "another valid scheme", object("custom"), "custom:reserved" },
+        { "letter case kept", object("STDERR"), "STDERR:reserved" },
+        { "a space is no URL", object("std err"), nullptr },
+        { "empty name is no scheme", object(""), nullptr },
+        { "scheme must start with a letter", object("1abc"), nullptr },
+        { "raw non-ASCII is no URL", object("ström"), nullptr },
+        { "a path is no scheme", object("/dev/stderr"), nullptr },
+        { "not a string", px::Number::numberWithInt(2), nullptr },
     };
     for (const Case& row : cases) {
-        px::Ref<px::Dictionary> dictionary = attributes({{"stream", row.stream}});
+        px::Ref<px::Dictionary> dictionary = attributes({ { "stream", row.stream } });
         px::Ref<px::String> url = APXLogDestination::URLForAttributes(dictionary.get());
         px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(dictionary.get());
         if (!row.expectedURL) {
@@ -227,9 +226,9 @@ TEST_F(APXLogDestinationTest, StreamURLs)
 TEST_F(APXLogDestinationTest, StreamDestinationsShareOneLockAndIgnoreFileAttributes)
 {
     px::Ref<APXLogDestination> first = APXLogDestination::destinationWithDictionary(
-        attributes({{"stream", object("stdout")}, {"maxSize", px::Number::numberWithInt(1)}}).get());
-    px::Ref<APXLogDestination> second = APXLogDestination::destinationWithDictionary(
-        APXLogDestination::errorDestinationDictionary().get());
+        attributes({ { "stream", object("stdout") }, { "maxSize", px::Number::numberWithInt(1) } }).get());
+    px::Ref<APXLogDestination> second
+        = APXLogDestination::destinationWithDictionary(APXLogDestination::errorDestinationDictionary().get());
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->lock(), second->lock());
     EXPECT_EQ(first->maxSize(), -1.0f);
@@ -251,10 +250,10 @@ TEST_F(APXLogDestinationTest, StreamHandlesByScheme)
     struct Case {
         const char* stream;
         int expectedDescriptor; // -1: the null device; -2: no handle
-    } cases[] = {{"stdout", 1}, {"stderr", 2}, {"null", -1}, {"custom", -2}, {"STDOUT", -2}};
+    } cases[] = { { "stdout", 1 }, { "stderr", 2 }, { "null", -1 }, { "custom", -2 }, { "STDOUT", -2 } };
     for (const Case& row : cases) {
         px::Ref<APXLogDestination> destination
-            = APXLogDestination::destinationWithDictionary(attributes({{"stream", object(row.stream)}}).get());
+            = APXLogDestination::destinationWithDictionary(attributes({ { "stream", object(row.stream) } }).get());
         ASSERT_TRUE(destination) << row.stream;
         px::Ref<px::FileHandle> handle = destination->newFileHandle();
         if (row.expectedDescriptor == -2) {
@@ -282,10 +281,10 @@ TEST_F(APXLogDestinationTest, StandardStreamLines)
         px::Ref<APXLogEvent> event;
         const char* expected;
     } cases[] = {
-        {"error destination", 2, APXLogDestination::errorDestinationDictionary(), event("DEBUG: a\nb"),
-            "DEBUG: a\nb\n"},
-        {"standard output, default formatter", 1, attributes({{"stream", object("stdout")}}),
-            event("a\nb", "Foo", 2), "  Foo: a\n     : b\n"},
+        { "error destination", 2, APXLogDestination::errorDestinationDictionary(), event("DEBUG: a\nb"),
+            "DEBUG: a\nb\n" },
+        { "standard output, default formatter", 1, attributes({ { "stream", object("stdout") } }),
+            event("a\nb", "Foo", 2), "  Foo: a\n     : b\n" },
     };
     for (const Case& row : cases) {
         px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(row.attributes.get());
@@ -304,8 +303,8 @@ TEST_F(APXLogDestinationTest, StandardStreamLines)
 
 TEST_F(APXLogDestinationTest, ReplacedStreamHandle)
 {
-    px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(
-        APXLogDestination::errorDestinationDictionary().get());
+    px::Ref<APXLogDestination> destination
+        = APXLogDestination::destinationWithDictionary(APXLogDestination::errorDestinationDictionary().get());
     int pipeEnds[2];
     ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
     px::Ref<px::FileHandle> writeEnd = px::FileHandle::initWithFileDescriptor(pipeEnds[1], true);
@@ -338,7 +337,7 @@ TEST_F(APXLogDestinationTest, StreamLockIsReleasedOnEveryPath)
     px::Ref<px::String> name = text(uniqueThreadName("raising"));
     px::ValueTransformer::setValueTransformer(px::make<RaisingTransformer>().get(), name.get());
     px::Ref<APXLogDestination> raising = APXLogDestination::destinationWithDictionary(
-        attributes({{"stream", object("null")}, {"transformer", name}}).get());
+        attributes({ { "stream", object("null") }, { "transformer", name } }).get());
     ASSERT_TRUE(raising);
     EXPECT_THROW(raising->sendEvent(event("m").get()), px::Exception);
     px::ValueTransformer::setValueTransformer(nullptr, name.get());
@@ -356,16 +355,16 @@ TEST_F(APXLogDestinationTest, FailedStreamWritesAreDropped)
         const char* name;
         std::function<int()> replacement; // the descriptor put on 2; -1 closes it
     } cases[] = {
-        {"full device", [] { return open("/dev/full", O_WRONLY | O_CLOEXEC); }},
-        {"closed descriptor", [] { return -1; }},
-        {"pipe without a reader",
+        { "full device", [] { return open("/dev/full", O_WRONLY | O_CLOEXEC); } },
+        { "closed descriptor", [] { return -1; } },
+        { "pipe without a reader",
             [] {
                 int pipeEnds[2];
                 if (pipe2(pipeEnds, O_CLOEXEC) != 0)
                     return -1;
                 close(pipeEnds[0]);
                 return pipeEnds[1];
-            }},
+            } },
     };
     for (const Case& row : cases) {
         int replacement = row.replacement();
@@ -495,13 +494,14 @@ TEST_F(APXLogDestinationTest, FileURLEscapesThePath)
 {
     std::string directory = m_directory + "/with space%and#hash";
     fs::create_directory(directory);
-    px::Ref<px::String> url = APXLogDestination::fileURLForAttributes(attributes({{"directory", object(directory)}}).get());
+    px::Ref<px::String> url
+        = APXLogDestination::fileURLForAttributes(attributes({ { "directory", object(directory) } }).get());
     std::string escapedDirectory = m_directory + "/with%20space%25and%23hash";
     EXPECT_EQ(utf8(url.get()), "file://" + escapedDirectory + "/" + logFileName());
 
     // The destination finds its file again through the URL.
     px::Ref<APXLogDestination> destination
-        = APXLogDestination::destinationWithDictionary(attributes({{"directory", object(directory)}}).get());
+        = APXLogDestination::destinationWithDictionary(attributes({ { "directory", object(directory) } }).get());
     ASSERT_TRUE(destination);
     destination->sendEvent(event("found").get());
     EXPECT_EQ(readFile(directory + "/" + logFileName()), " Foo: found\n");
@@ -516,15 +516,15 @@ TEST_F(APXLogDestinationTest, DirectoryIsStandardised)
         const char* name;
         std::string directory;
     } cases[] = {
-        {"as it is", m_directory},
-        {"trailing slash", m_directory + "/"},
-        {"dot and dot-dot components", m_directory + "/./sub/.."},
-        {"doubled slashes", m_directory + "//sub//..//"},
-        {"leading tilde", "~"},
+        { "as it is", m_directory },
+        { "trailing slash", m_directory + "/" },
+        { "dot and dot-dot components", m_directory + "/./sub/.." },
+        { "doubled slashes", m_directory + "//sub//..//" },
+        { "leading tilde", "~" },
     };
     for (const Case& row : cases) {
         px::Ref<px::String> url
-            = APXLogDestination::fileURLForAttributes(attributes({{"directory", object(row.directory)}}).get());
+            = APXLogDestination::fileURLForAttributes(attributes({ { "directory", object(row.directory) } }).get());
         EXPECT_EQ(utf8(url.get()), "file://" + m_logPath) << row.name;
     }
     setenv("HOME", savedHome.c_str(), 1);
@@ -539,10 +539,10 @@ TEST_F(APXLogDestinationTest, MissingDirectoryFallsBackToVarTmp)
         const char* name;
         px::Ref<px::Object> directory;
     } cases[] = {
-        {"missing directory", object(m_directory + "/missing")},
-        {"not a string", px::Number::numberWithInt(5)},
-        {"empty text", object("")},
-        {"absent", nullptr},
+        { "missing directory", object(m_directory + "/missing") },
+        { "not a string", px::Number::numberWithInt(5) },
+        { "empty text", object("") },
+        { "absent", nullptr },
     };
     for (const Case& row : cases) {
         std::string threadName = uniqueThreadName("fallback");
@@ -569,10 +569,10 @@ TEST_F(APXLogDestinationTest, ThreadPartOfTheFileName)
         const char* threadName; // null: unnamed
         std::string expectedThreadPart; // empty: the thread object's address
     } cases[] = {
-        {"named thread", "spooler", "spooler"},
-        {"slashes cannot leave the directory", "../../etc/x", ".._.._etc_x"},
-        {"empty name counts as unnamed", "", ""},
-        {"unnamed thread", nullptr, ""},
+        { "named thread", "spooler", "spooler" },
+        { "slashes cannot leave the directory", "../../etc/x", ".._.._etc_x" },
+        { "empty name counts as unnamed", "", "" },
+        { "unnamed thread", nullptr, "" },
     };
     for (const Case& row : cases) {
         std::string expected;
@@ -600,14 +600,14 @@ TEST_F(APXLogDestinationTest, MaxSizeAttribute)
         px::Ref<px::Object> maxSize;
         float expected;
     } cases[] = {
-        {"integer number", px::Number::numberWithInt(15), 15.0f},
-        {"floating number", px::Number::numberWithDouble(0.5), 0.5f},
-        {"numeric string", object("2.5"), 2.5f},
-        {"numeric string with leading space", object("  7"), 7.0f},
-        {"text that is no number", object("big"), 0.0f},
-        {"negative", px::Number::numberWithInt(-3), -3.0f},
-        {"a boolean is no number", px::Boolean::trueValue(), 0.0f},
-        {"absent", nullptr, 0.0f},
+        { "integer number", px::Number::numberWithInt(15), 15.0f },
+        { "floating number", px::Number::numberWithDouble(0.5), 0.5f },
+        { "numeric string", object("2.5"), 2.5f },
+        { "numeric string with leading space", object("  7"), 7.0f },
+        { "text that is no number", object("big"), 0.0f },
+        { "negative", px::Number::numberWithInt(-3), -3.0f },
+        { "a boolean is no number", px::Boolean::trueValue(), 0.0f },
+        { "absent", nullptr, 0.0f },
     };
     for (const Case& row : cases) {
         px::Ref<px::Dictionary> dictionary = fileAttributes();
@@ -624,8 +624,8 @@ TEST_F(APXLogDestinationTest, MaxSizeAttribute)
 // truncate(), so even the 15-mebibyte rows cost nothing.
 TEST_F(APXLogDestinationTest, TruncationBoundary)
 {
-    const std::string banner = std::string(65, '=') + "\n" + std::string(27, '=') + " TRUNCATED "
-        + std::string(27, '=') + "\n" + std::string(65, '=') + "\n";
+    const std::string banner = std::string(65, '=') + "\n" + std::string(27, '=') + " TRUNCATED " + std::string(27, '=')
+        + "\n" + std::string(65, '=') + "\n";
     ASSERT_EQ(banner.size(), 198u);
     const std::string line = " Foo: next\n";
 
@@ -635,15 +635,15 @@ TEST_F(APXLogDestinationTest, TruncationBoundary)
         off_t length;
         bool truncated;
     } cases[] = {
-        {"1 KiB limit, exactly at it", px::Number::numberWithDouble(1.0 / 1024), 1024, false},
-        {"1 KiB limit, one byte over", px::Number::numberWithDouble(1.0 / 1024), 1025, true},
-        {"15 MiB, exactly 15,728,640 bytes", px::Number::numberWithInt(15), 15728640, false},
-        {"15 MiB, one byte more", px::Number::numberWithInt(15), 15728641, true},
-        {"\"2.5\" as text, at the limit", object("2.5"), 2621440, false},
-        {"\"2.5\" as text, one byte over", object("2.5"), 2621441, true},
-        {"no limit", nullptr, 15728641, false},
-        {"zero is no limit", px::Number::numberWithInt(0), 4096, false},
-        {"negative is no limit", px::Number::numberWithInt(-1), 4096, false},
+        { "1 KiB limit, exactly at it", px::Number::numberWithDouble(1.0 / 1024), 1024, false },
+        { "1 KiB limit, one byte over", px::Number::numberWithDouble(1.0 / 1024), 1025, true },
+        { "15 MiB, exactly 15,728,640 bytes", px::Number::numberWithInt(15), 15728640, false },
+        { "15 MiB, one byte more", px::Number::numberWithInt(15), 15728641, true },
+        { "\"2.5\" as text, at the limit", object("2.5"), 2621440, false },
+        { "\"2.5\" as text, one byte over", object("2.5"), 2621441, true },
+        { "no limit", nullptr, 15728641, false },
+        { "zero is no limit", px::Number::numberWithInt(0), 4096, false },
+        { "negative is no limit", px::Number::numberWithInt(-1), 4096, false },
     };
     for (const Case& row : cases) {
         std::remove(m_logPath.c_str());
@@ -699,11 +699,11 @@ TEST_F(APXLogDestinationTest, PlantedPathsAreNotFollowed)
         const char* name;
         std::function<void(const std::string& path)> plant;
     } cases[] = {
-        {"symbolic link to a file", [&](const std::string& path) { symlink(target.c_str(), path.c_str()); }},
-        {"dangling symbolic link",
-            [&](const std::string& path) { symlink((m_directory + "/nothing").c_str(), path.c_str()); }},
-        {"named pipe", [](const std::string& path) { mkfifo(path.c_str(), 0666); }},
-        {"directory", [](const std::string& path) { fs::create_directory(path); }},
+        { "symbolic link to a file", [&](const std::string& path) { symlink(target.c_str(), path.c_str()); } },
+        { "dangling symbolic link",
+            [&](const std::string& path) { symlink((m_directory + "/nothing").c_str(), path.c_str()); } },
+        { "named pipe", [](const std::string& path) { mkfifo(path.c_str(), 0666); } },
+        { "directory", [](const std::string& path) { fs::create_directory(path); } },
     };
     for (const Case& row : cases) {
         writeFile(target, "secret\n");
@@ -744,12 +744,12 @@ TEST_F(APXLogDestinationTest, BuiltInFormattersRegisterOnFirstUse)
         const CFStringRef name;
         const std::type_info& expectedClass;
     } cases[] = {
-        {kPXDefaultTransformerName, typeid(APXLogEventTransformer)},
-        {kPXSimplifiedTransformerName, typeid(APXSimplifiedLogEventTransformer)},
+        { kPXDefaultTransformerName, typeid(APXLogEventTransformer) },
+        { kPXSimplifiedTransformerName, typeid(APXSimplifiedLogEventTransformer) },
     };
     for (const Case& row : cases) {
         px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(
-            attributes({{"stream", object("null")}, {"transformer", const_cast<px::String*>(row.name)}}).get());
+            attributes({ { "stream", object("null") }, { "transformer", const_cast<px::String*>(row.name) } }).get());
         ASSERT_TRUE(destination);
         px::Ref<px::ValueTransformer> formatter = destination->transformer();
         ASSERT_TRUE(formatter) << utf8(row.name);
@@ -758,7 +758,7 @@ TEST_F(APXLogDestinationTest, BuiltInFormattersRegisterOnFirstUse)
     }
     // An absent name means the default formatter.
     px::Ref<APXLogDestination> unnamed
-        = APXLogDestination::destinationWithDictionary(attributes({{"stream", object("null")}}).get());
+        = APXLogDestination::destinationWithDictionary(attributes({ { "stream", object("null") } }).get());
     EXPECT_EQ(unnamed->transformer(), px::ValueTransformer::valueTransformerForName(kPXDefaultTransformerName));
 }
 
@@ -792,18 +792,18 @@ TEST_F(APXLogDestinationTest, LineComesFromTheNamedFormatter)
         bool expectDescription;
         const char* expected;
     } cases[] = {
-        {"client formatter", shouting, false, "HELLO\nWORLD\n"},
-        {"simplified formatter keeps line breaks", const_cast<px::String*>(kPXSimplifiedTransformerName), false,
-            "hello\nworld\n"},
-        {"unregistered name writes the description", object("com.example.unregistered-" + pid), true, nullptr},
-        {"formatter giving no string writes the description", number, true, nullptr},
-        {"a name that is no string counts as absent", px::Number::numberWithInt(1), false,
-            "  Foo: hello\n     : world\n"},
+        { "client formatter", shouting, false, "HELLO\nWORLD\n" },
+        { "simplified formatter keeps line breaks", const_cast<px::String*>(kPXSimplifiedTransformerName), false,
+            "hello\nworld\n" },
+        { "unregistered name writes the description", object("com.example.unregistered-" + pid), true, nullptr },
+        { "formatter giving no string writes the description", number, true, nullptr },
+        { "a name that is no string counts as absent", px::Number::numberWithInt(1), false,
+            "  Foo: hello\n     : world\n" },
     };
     for (const Case& row : cases) {
         std::remove(m_logPath.c_str());
-        px::Ref<APXLogDestination> destination
-            = APXLogDestination::destinationWithDictionary(fileAttributes({{"transformer", row.transformer}}).get());
+        px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(
+            fileAttributes({ { "transformer", row.transformer } }).get());
         ASSERT_TRUE(destination) << row.name;
         px::Ref<APXLogEvent> logged = event("hello\nworld", "Foo", 2);
         destination->sendEvent(logged.get());
@@ -819,15 +819,15 @@ TEST_F(APXLogDestinationTest, LineComesFromTheNamedFormatter)
 TEST_F(APXLogDestinationTest, EqualityFollowsTheURL)
 {
     px::Ref<APXLogDestination> stderrPlain
-        = APXLogDestination::destinationWithDictionary(attributes({{"stream", object("stderr")}}).get());
-    px::Ref<APXLogDestination> stderrSimplified = APXLogDestination::destinationWithDictionary(
-        APXLogDestination::errorDestinationDictionary().get());
+        = APXLogDestination::destinationWithDictionary(attributes({ { "stream", object("stderr") } }).get());
+    px::Ref<APXLogDestination> stderrSimplified
+        = APXLogDestination::destinationWithDictionary(APXLogDestination::errorDestinationDictionary().get());
     px::Ref<APXLogDestination> standardOutput
-        = APXLogDestination::destinationWithDictionary(attributes({{"stream", object("stdout")}}).get());
-    px::Ref<APXLogDestination> fileSmall
-        = APXLogDestination::destinationWithDictionary(fileAttributes({{"maxSize", px::Number::numberWithInt(1)}}).get());
-    px::Ref<APXLogDestination> fileLarge
-        = APXLogDestination::destinationWithDictionary(fileAttributes({{"maxSize", px::Number::numberWithInt(9)}}).get());
+        = APXLogDestination::destinationWithDictionary(attributes({ { "stream", object("stdout") } }).get());
+    px::Ref<APXLogDestination> fileSmall = APXLogDestination::destinationWithDictionary(
+        fileAttributes({ { "maxSize", px::Number::numberWithInt(1) } }).get());
+    px::Ref<APXLogDestination> fileLarge = APXLogDestination::destinationWithDictionary(
+        fileAttributes({ { "maxSize", px::Number::numberWithInt(9) } }).get());
     ASSERT_TRUE(stderrPlain && stderrSimplified && standardOutput && fileSmall && fileLarge);
 
     EXPECT_TRUE(stderrPlain->isEqual(stderrSimplified.get()));
@@ -842,15 +842,15 @@ TEST_F(APXLogDestinationTest, EqualityFollowsTheURL)
     // In a set, the first of two equal destinations stays.
     px::Ref<px::Set> set = px::Set::mutableSet();
     for (APXLogDestination* destination :
-        {stderrPlain.get(), stderrSimplified.get(), standardOutput.get(), fileSmall.get(), fileLarge.get()})
+        { stderrPlain.get(), stderrSimplified.get(), standardOutput.get(), fileSmall.get(), fileLarge.get() })
         set->addObject(destination);
     EXPECT_EQ(set->count(), 3);
 }
 
 TEST_F(APXLogDestinationTest, Description)
 {
-    px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(
-        APXLogDestination::errorDestinationDictionary().get());
+    px::Ref<APXLogDestination> destination
+        = APXLogDestination::destinationWithDictionary(APXLogDestination::errorDestinationDictionary().get());
     char expected[96];
     std::snprintf(expected, sizeof expected, "<APXLogDestination: %p> stderr:reserved",
         static_cast<const void*>(destination.get()));

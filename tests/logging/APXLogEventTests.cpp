@@ -28,24 +28,24 @@ TEST(APXLogEventTest, FunctionNameNormalisation)
         const char* input;
         const char* expected;
     } cases[] = {
-        {"C++ member with parameters", "void ns::Klass::run(int)", "ns::Klass::run"},
-        {"template arguments in the qualified name", "int ns::Box<int>::size() const", "ns::Box::size"},
-        {"a '<' without a '>' after it stays", "bool operator<(const A&, const A&)", "operator<"},
-        {"'>' before '<' stops the removal", "bool ns::operator><int>()", "ns::operator><int>"},
-        {"nested templates: first '<' to first '>' only", "void std::vector<std::pair<int, int>>::push()",
-            "std::vector>::push"},
-        {"g++ template member with [with T = …]", "unsigned int Klass<T>::get(int) [with T = int]", "Klass::get"},
-        {"C function without return type", "main()", "main"},
-        {"plain C function name", "plainFunction", "plainFunction"},
-        {"bracketed instance method", "-[Klass run:]", "-[Klass run:]"},
-        {"bracketed class method", "+[Klass make]", "+[Klass make]"},
-        {"category method keeps its parentheses", "-[Klass(Cat) run:]", "-[Klass(Cat) run:]"},
-        {"text before '-[' and '(' after ']'", "void -[Klass run:](int)", "-[Klass run:]"},
-        {"category with '(' after ']': last '(' is the cut", "-[Klass(Cat) run:](int)", "-[Klass(Cat) run:]"},
-        {"class method found after text", "static +[Klass make](void)", "+[Klass make]"},
-        {"all '(' inside brackets and a '<': last '(' cut, templates removed", "-[K<P>(Cat) run:]", "-[K"},
-        {"empty name", "", ""},
-        {"only a parenthesis", "(", ""},
+        { "C++ member with parameters", "void ns::Klass::run(int)", "ns::Klass::run" },
+        { "template arguments in the qualified name", "int ns::Box<int>::size() const", "ns::Box::size" },
+        { "a '<' without a '>' after it stays", "bool operator<(const A&, const A&)", "operator<" },
+        { "'>' before '<' stops the removal", "bool ns::operator><int>()", "ns::operator><int>" },
+        { "nested templates: first '<' to first '>' only", "void std::vector<std::pair<int, int>>::push()",
+            "std::vector>::push" },
+        { "g++ template member with [with T = …]", "unsigned int Klass<T>::get(int) [with T = int]", "Klass::get" },
+        { "C function without return type", "main()", "main" },
+        { "plain C function name", "plainFunction", "plainFunction" },
+        { "bracketed instance method", "-[Klass run:]", "-[Klass run:]" },
+        { "bracketed class method", "+[Klass make]", "+[Klass make]" },
+        { "category method keeps its parentheses", "-[Klass(Cat) run:]", "-[Klass(Cat) run:]" },
+        { "text before '-[' and '(' after ']'", "void -[Klass run:](int)", "-[Klass run:]" },
+        { "category with '(' after ']': last '(' is the cut", "-[Klass(Cat) run:](int)", "-[Klass(Cat) run:]" },
+        { "class method found after text", "static +[Klass make](void)", "+[Klass make]" },
+        { "all '(' inside brackets and a '<': last '(' cut, templates removed", "-[K<P>(Cat) run:]", "-[K" },
+        { "empty name", "", "" },
+        { "only a parenthesis", "(", "" },
     };
     for (const Case& row : cases) {
         px::Ref<px::String> normalized = APXLogEvent::functionNameForFunctionName(text(row.input).get());
@@ -146,19 +146,18 @@ TEST(APXLogEventTest, Description)
         uint32_t indentLevel;
         const char* expectedTail;
     } cases[] = {
-        {"all fields", "hello", "Foo", 4, " { functionName=Foo, indentLevel=4, message=\"hello\", date="},
-        {"level above INT32_MAX prints negative", "hello", "Foo", UINT32_MAX,
-            " { functionName=Foo, indentLevel=-1, message=\"hello\", date="},
-        {"absent function name and message", nullptr, nullptr, 0,
-            " { functionName=(null), indentLevel=0, message=\"(null)\", date="},
-        {"quotes inside the message are not escaped", "say \"hi\"\nbye", "void f()", 1,
-            " { functionName=f, indentLevel=1, message=\"say \"hi\"\nbye\", date="},
+        { "all fields", "hello", "Foo", 4, " { functionName=Foo, indentLevel=4, message=\"hello\", date=" },
+        { "level above INT32_MAX prints negative", "hello", "Foo", UINT32_MAX,
+            " { functionName=Foo, indentLevel=-1, message=\"hello\", date=" },
+        { "absent function name and message", nullptr, nullptr, 0,
+            " { functionName=(null), indentLevel=0, message=\"(null)\", date=" },
+        { "quotes inside the message are not escaped", "say \"hi\"\nbye", "void f()", 1,
+            " { functionName=f, indentLevel=1, message=\"say \"hi\"\nbye\", date=" },
     };
     for (const Case& row : cases) {
         px::Ref<px::String> message = row.message ? text(row.message) : nullptr;
         px::Ref<px::String> functionName = row.functionName ? text(row.functionName) : nullptr;
-        px::Ref<APXLogEvent> event
-            = APXLogEvent::eventWithMessage(message.get(), functionName.get(), row.indentLevel);
+        px::Ref<APXLogEvent> event = APXLogEvent::eventWithMessage(message.get(), functionName.get(), row.indentLevel);
         char root[64];
         std::snprintf(root, sizeof root, "<APXLogEvent: %p>", static_cast<const void*>(event.get()));
         std::string expected = std::string(root) + row.expectedTail + event->date()->description()->utf8() + " }";
@@ -168,7 +167,8 @@ TEST(APXLogEventTest, Description)
 
 TEST(APXLogEventTest, PropertiesReadableByKey)
 {
-    px::Ref<APXLogEvent> event = APXLogEvent::eventWithMessage(text("disk full").get(), text("void Spool::write()").get(), 7);
+    px::Ref<APXLogEvent> event
+        = APXLogEvent::eventWithMessage(text("disk full").get(), text("void Spool::write()").get(), 7);
     EXPECT_EQ(utf8(px::dynamicRefCast<px::String>(event->valueForKey(PX_STR("functionName"))).get()), "Spool::write");
     EXPECT_EQ(event->valueForKey(PX_STR("message")).get(), event->message());
     EXPECT_EQ(event->valueForKey(PX_STR("date")).get(), event->date());
@@ -190,17 +190,18 @@ TEST(APXLogEventTest, PropertiesReadableByKey)
 // What logger filters rely on: predicates read the four keys of an event.
 TEST(APXLogEventTest, PredicatesTestEvents)
 {
-    px::Ref<APXLogEvent> event = APXLogEvent::eventWithMessage(text("disk full").get(), text("void Spool::write()").get(), 7);
+    px::Ref<APXLogEvent> event
+        = APXLogEvent::eventWithMessage(text("disk full").get(), text("void Spool::write()").get(), 7);
     struct Case {
         const char* format;
         bool expected;
     } cases[] = {
-        {"functionName == 'Spool::write'", true},
-        {"functionName BEGINSWITH 'Other'", false},
-        {"indentLevel > 5 AND indentLevel < 8", true},
-        {"message CONTAINS 'full'", true},
-        {"message CONTAINS 'empty'", false},
-        {"date != nil", true},
+        { "functionName == 'Spool::write'", true },
+        { "functionName BEGINSWITH 'Other'", false },
+        { "indentLevel > 5 AND indentLevel < 8", true },
+        { "message CONTAINS 'full'", true },
+        { "message CONTAINS 'empty'", false },
+        { "date != nil", true },
     };
     for (const Case& row : cases) {
         px::Ref<px::Predicate> predicate = px::Predicate::predicateWithFormat(row.format);

@@ -40,26 +40,26 @@ TEST(APXLogEventTransformerTest, DefaultLineFormat)
         const char* message;
         const char* expected;
     } cases[] = {
-        {"level 0 gives one space", "Foo", 0, "hello", " Foo: hello"},
-        {"level 1 gives one space", "Foo", 1, "hello", " Foo: hello"},
-        {"level 4", "Foo", 4, "hello", "    Foo: hello"},
-        {"level 5", "Foo", 5, "hello", "     Foo: hello"},
-        {"two lines, continuation under the colon", "Foo", 2, "a\nb", "  Foo: a\n     : b"},
-        {"three lines at level 0", "Foo", 0, "a\nb\nc", " Foo: a\n    : b\n    : c"},
-        {"message ending in a line break ends with the separator", "Foo", 0, "a\n", " Foo: a\n    : "},
-        {"only a line break", "Foo", 1, "\n", " Foo: \n    : "},
-        {"empty message is one empty line", "Foo", 3, "", "   Foo: "},
-        {"carriage return is no line break", "Foo", 0, "a\r\nb", " Foo: a\r\n    : b"},
-        {"absent function name prints (null)", nullptr, 0, "hello", " (null): hello"},
-        {"absent function name, continuation width", nullptr, 3, "x\ny", "   (null): x\n         : y"},
-        {"absent message has no lines", "Foo", 2, nullptr, "  Foo: "},
-        {"width counts UTF-16 units: one unit each", "Füñ", 1, "a\nb", " Füñ: a\n    : b"},
-        {"width counts UTF-16 units: a surrogate pair is two", "𝄞", 1, "a\nb", " 𝄞: a\n   : b"},
+        { "level 0 gives one space", "Foo", 0, "hello", " Foo: hello" },
+        { "level 1 gives one space", "Foo", 1, "hello", " Foo: hello" },
+        { "level 4", "Foo", 4, "hello", "    Foo: hello" },
+        { "level 5", "Foo", 5, "hello", "     Foo: hello" },
+        { "two lines, continuation under the colon", "Foo", 2, "a\nb", "  Foo: a\n     : b" },
+        { "three lines at level 0", "Foo", 0, "a\nb\nc", " Foo: a\n    : b\n    : c" },
+        { "message ending in a line break ends with the separator", "Foo", 0, "a\n", " Foo: a\n    : " },
+        { "only a line break", "Foo", 1, "\n", " Foo: \n    : " },
+        { "empty message is one empty line", "Foo", 3, "", "   Foo: " },
+        { "carriage return is no line break", "Foo", 0, "a\r\nb", " Foo: a\r\n    : b" },
+        { "absent function name prints (null)", nullptr, 0, "hello", " (null): hello" },
+        { "absent function name, continuation width", nullptr, 3, "x\ny", "   (null): x\n         : y" },
+        { "absent message has no lines", "Foo", 2, nullptr, "  Foo: " },
+        { "width counts UTF-16 units: one unit each", "Füñ", 1, "a\nb", " Füñ: a\n    : b" },
+        { "width counts UTF-16 units: a surrogate pair is two", "𝄞", 1, "a\nb", " 𝄞: a\n   : b" },
     };
     APXLogEventTransformer transformer;
     for (const Case& row : cases) {
-        px::Ref<APXLogEvent> event = APXLogEvent::eventWithMessage(
-            text(row.message).get(), text(row.functionName).get(), row.indentLevel);
+        px::Ref<APXLogEvent> event
+            = APXLogEvent::eventWithMessage(text(row.message).get(), text(row.functionName).get(), row.indentLevel);
         EXPECT_EQ(transformed(transformer, event.get()), row.expected) << row.name;
     }
 }
@@ -69,7 +69,8 @@ TEST(APXLogEventTransformerTest, ExceptionEventLine)
     px::Exception exception(px::NSInvalidArgumentException, "no such option");
     px::Ref<APXLogEvent> event = APXLogEvent::eventWithException(exception);
     APXLogEventTransformer transformer;
-    EXPECT_EQ(transformed(transformer, event.get()), " (null): Exception: NSInvalidArgumentException -- no such option");
+    EXPECT_EQ(
+        transformed(transformer, event.get()), " (null): Exception: NSInvalidArgumentException -- no such option");
 }
 
 TEST(APXLogEventTransformerTest, NormalisedNameInTheLine)
@@ -97,10 +98,10 @@ TEST(APXLogEventTransformerTest, SimplifiedLineIsTheMessage)
         const char* message;
         const char* expected;
     } cases[] = {
-        {"single line", "DEBUG: ready", "DEBUG: ready"},
-        {"line breaks kept, no prefix on continuations", "INFO: a\nb\n", "INFO: a\nb\n"},
-        {"empty message", "", ""},
-        {"absent message gives nothing", nullptr, "<null>"},
+        { "single line", "DEBUG: ready", "DEBUG: ready" },
+        { "line breaks kept, no prefix on continuations", "INFO: a\nb\n", "INFO: a\nb\n" },
+        { "empty message", "", "" },
+        { "absent message gives nothing", nullptr, "<null>" },
     };
     APXSimplifiedLogEventTransformer transformer;
     for (const Case& row : cases) {
@@ -113,8 +114,8 @@ TEST(APXLogEventTransformerTest, OnlyEventsAreTransformed)
 {
     APXLogEventTransformer standard;
     APXSimplifiedLogEventTransformer simplified;
-    for (const px::ValueTransformer* transformer : {static_cast<const px::ValueTransformer*>(&standard),
-             static_cast<const px::ValueTransformer*>(&simplified)}) {
+    for (const px::ValueTransformer* transformer : { static_cast<const px::ValueTransformer*>(&standard),
+             static_cast<const px::ValueTransformer*>(&simplified) }) {
         EXPECT_EQ(transformed(*transformer, nullptr), "<null>");
         EXPECT_EQ(transformed(*transformer, text("a string").get()), "<null>");
         EXPECT_EQ(transformed(*transformer, px::Number::numberWithInt(3).get()), "<null>");
@@ -124,8 +125,8 @@ TEST(APXLogEventTransformerTest, OnlyEventsAreTransformed)
         EXPECT_EQ(transformer->reverseTransformedValue(event.get()), nullptr);
     }
     // The two formatters are unrelated classes.
-    EXPECT_EQ(dynamic_cast<const APXLogEventTransformer*>(static_cast<const px::ValueTransformer*>(&simplified)),
-        nullptr);
+    EXPECT_EQ(
+        dynamic_cast<const APXLogEventTransformer*>(static_cast<const px::ValueTransformer*>(&simplified)), nullptr);
 }
 
 // A subclass of the event is still an event to both formatters.

@@ -17,7 +17,7 @@
 //                  type counts as absent); absent means
 //                  kPXDefaultTransformerName.
 //
-// URLs: a destination is known by its URL, given here as its text: a stream
+// URLs: a destination is known by its URL, kept here as its text: a stream
 // destination by "<stream>:reserved" (its scheme is the stream name), a file
 // destination by the "file://" URL of its log file's path (characters
 // outside the URL syntax percent-escaped). Two destinations are equal, and
@@ -37,8 +37,9 @@
 // description when the formatter gives no string, then "\n"), written with
 // one write. A file destination with a limit first checks the file's length;
 // when it exceeds the limit the file is emptied and a 198-byte banner written
-// before the line. Failed writes (a full disk, a closed stream) are dropped
-// without a report.
+// before the line. Failed writes (a full disk, a closed stream, a pipe whose
+// reader has gone) are dropped without a report; a stream write never raises
+// SIGPIPE.
 //
 // Threads: a destination belongs to its logger, which one thread uses. All
 // stream destinations of the process share one stream lock, held from
