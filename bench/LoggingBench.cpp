@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <fcntl.h>
@@ -57,9 +58,22 @@ std::string defaultLogFilePath()
     return "/var/tmp/" + px::ProcessInfo::processInfo()->processName()->utf8() + "-main.log";
 }
 
-// What the default formatter makes of the PXLog call below at indent level 1,
-// give or take the indentation: the anchor writes a line of the same length.
-constexpr const char* LogLine = "  BM_Logging: page 7 of 12, media A4, tray 2\n";
+// The last line PXLog wrote in its benchmark, which the anchor then writes;
+// until then, the same line at indent level 1.
+std::string& logLine()
+{
+    static std::string line = "  BM_Logging: page 7 of 12, media A4, tray 2\n";
+    return line;
+}
+
+std::string lastLineOf(const std::string& path)
+{
+    std::ifstream file(path);
+    std::string line, last;
+    while (std::getline(file, line))
+        last = line;
+    return last;
+}
 
 void BM_PXLog_DefaultFile(benchmark::State& state)
 {
@@ -69,6 +83,8 @@ void BM_PXLog_DefaultFile(benchmark::State& state)
     for (auto _ : state)
         PXLog("BM_Logging", CFSTR("page %d of %d, media %@, tray %d"), page, 12, CFSTR("A4"), 2);
     APXLogger::resetLogger();
+    if (std::string last = lastLineOf(defaultLogFilePath()); !last.empty())
+        logLine() = last + "\n";
     ::unlink(defaultLogFilePath().c_str());
     state.SetItemsProcessed(state.iterations());
 }
@@ -79,13 +95,13 @@ void BM_Anchor_OpenFstatWriteClose(benchmark::State& state)
     std::string path = "/var/tmp/pxcore-logging-bench-anchor-" + std::to_string(::getpid()) + ".log";
     int created = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     ::close(created);
-    size_t length = std::char_traits<char>::length(LogLine);
+    const std::string& line = logLine();
     for (auto _ : state) {
         int descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         struct stat status;
         ::fstat(descriptor, &status);
         benchmark::DoNotOptimize(status.st_size);
-        benchmark::DoNotOptimize(::write(descriptor, LogLine, length));
+        benchmark::DoNotOptimize(::write(descriptor, line.data(), line.size()));
         ::close(descriptor);
     }
     ::unlink(path.c_str());
