@@ -24,6 +24,14 @@ int openRetryingInterrupts(const char* path, int flags, mode_t mode)
     do
         descriptor = ::open(path, flags, mode);
     while (descriptor < 0 && errno == EINTR);
+    // With a standard stream closed, the file would get its number, and lines
+    // meant for that stream from other threads would land in the log file
+    // while it is open. Move it above them.
+    if (descriptor >= 0 && descriptor <= STDERR_FILENO) {
+        int moved = ::fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+        ::close(descriptor);
+        descriptor = moved;
+    }
     return descriptor;
 }
 

@@ -690,6 +690,30 @@ TEST_F(APXLogDestinationTest, NewFileHandleEachTime)
     EXPECT_EQ(destination->fileHandle(), nullptr);
 }
 
+// With standard error closed, the log file must not take descriptor 2:
+// stream lines from other threads would land in it.
+TEST_F(APXLogDestinationTest, LogFileNeverTakesAStandardStreamNumber)
+{
+    px::Ref<APXLogDestination> destination;
+    int handleDescriptor = -1;
+    bool standardErrorStayedClosed = false;
+    {
+        RedirectedDescriptor closed(2, -1);
+        destination = APXLogDestination::destinationWithDictionary(fileAttributes().get());
+        if (destination) {
+            px::Ref<px::FileHandle> handle = destination->newFileHandle();
+            handleDescriptor = handle ? handle->fileDescriptor() : -1;
+            handle = nullptr;
+            destination->sendEvent(event("written").get());
+        }
+        standardErrorStayedClosed = fcntl(2, F_GETFD) < 0 && errno == EBADF;
+    }
+    ASSERT_TRUE(destination);
+    EXPECT_GT(handleDescriptor, 2);
+    EXPECT_TRUE(standardErrorStayedClosed);
+    EXPECT_EQ(readFile(m_logPath), " Foo: written\n");
+}
+
 // Something planted at the log file's path in the shared directory is never
 // followed, written or given a new mode.
 TEST_F(APXLogDestinationTest, PlantedPathsAreNotFollowed)
