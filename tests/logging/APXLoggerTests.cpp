@@ -180,6 +180,23 @@ TEST_F(APXLoggerTest, ConfigurationsThatFallBackToTheDefaultSetup)
     }
 }
 
+// When not even the default log file can be had (here a directory stands at
+// its path), the logger has no destinations, drops its events, and is kept
+// for the thread all the same.
+TEST_F(APXLoggerTest, WithoutAnyDestinationTheLoggerDropsEventsAndStays)
+{
+    LoggingThread thread;
+    std::string path = "/var/tmp/" + logFileName(thread.name());
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0) << path;
+    thread.run([] {
+        APXLogger* logger = APXLogger::defaultLogger();
+        EXPECT_EQ(logger->destinations(), nullptr);
+        logger->logEvent(event("nowhere to go").get());
+        EXPECT_EQ(APXLogger::defaultLogger(), logger);
+    });
+    ::rmdir(path.c_str());
+}
+
 // "respectsDisabling" read as a boolean. Expected values: booleans as they
 // are, numbers nonzero, strings by their leading character
 // (px::String::boolValue); anything else counts as absent, which is true.
