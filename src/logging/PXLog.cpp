@@ -50,8 +50,8 @@ __attribute__((noinline)) void PXLogMessage(const char* functionName, CFStringRe
     if (!functionName)
         return;
     // The stack's return addresses from here out: this function's, its
-    // caller's, and so on to the thread's start. The outermost two are taken
-    // as level 0.
+    // caller's, and so on to the thread's start. The level is their count
+    // less two, never below 0.
     size_t depth = px::Thread::callStackReturnAddresses().size();
     auto indentLevel = static_cast<uint32_t>(depth > 2 ? depth - 2 : 0);
     // Bytes that are not UTF-8 give no name; the line then shows "(null)".
