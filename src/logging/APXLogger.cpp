@@ -20,9 +20,8 @@ const CFStringRef kPXErrorLoggerName = CFSTR("com.zorpellix.pxcore.error-logger"
 
 namespace {
 
-// The process-wide switch. The platform kept it in the main thread's
-// dictionary under a lock of the logger class; that dictionary is not safe to
-// change from other threads, so the flag is an atomic of its own instead:
+// The process-wide switch. Not an entry of the main thread's dictionary,
+// which is not safe to change from other threads, but an atomic of its own:
 // every change is one store, and the check that every event makes is one
 // load, without a lock. Constant-initialised, so it is valid before any
 // static initialiser runs.

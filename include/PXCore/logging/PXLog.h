@@ -11,8 +11,8 @@
 //
 // Function, condition and file names are NUL-terminated byte strings; a
 // function name is read as UTF-8 (invalid bytes: the line has no function
-// name). Formats are strings with the platform's conversions (%@ for an
-// object, see px::String::withFormat) filled by the variable arguments; a
+// name). Formats are strings with the conversions of px::String::withFormat
+// (%@ for an object, printf's for the rest) filled by the variable arguments; a
 // null format means no message. An exception raised by the description of an
 // argument passes on to the caller (PXAssert leaves the detail out instead).
 //
