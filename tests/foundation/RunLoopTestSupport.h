@@ -144,17 +144,18 @@ public:
             CFRunLoopSourceInvalidate(m_workSource.get());
         });
         EXPECT_TRUE(waitUntil([&] { return started.load() != nullptr; }));
+        // Held, since the thread's end lets go of its loop.
         m_runLoop = started.load();
     }
 
     ~LoopThread()
     {
         m_quit = true;
-        CFRunLoopStop(m_runLoop);
+        CFRunLoopStop(m_runLoop.get());
         m_thread.join();
     }
 
-    CFRunLoopRef runLoop() const { return m_runLoop; }
+    CFRunLoopRef runLoop() const { return m_runLoop.get(); }
     std::thread::id threadID() const { return m_thread.get_id(); }
 
     // Does `work` on the loop's thread and waits (boundedly) until it is done.
@@ -169,7 +170,7 @@ public:
             });
         }
         CFRunLoopSourceSignal(m_workSource.get());
-        CFRunLoopWakeUp(m_runLoop);
+        CFRunLoopWakeUp(m_runLoop.get());
         EXPECT_TRUE(waitUntil([&] { return done.load(); })) << "the loop thread did not do the work";
     }
 
@@ -187,7 +188,7 @@ private:
 
     px::Ref<px::RunLoopSource> m_workSource;
     std::atomic<bool> m_quit {false};
-    CFRunLoopRef m_runLoop = nullptr;
+    px::Ref<px::RunLoop> m_runLoop;
     std::mutex m_workLock;
     std::vector<std::function<void()>> m_work;
     std::thread m_thread;

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <random>
-#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,34 +311,56 @@ TEST(RunLoop, SignalFromAnotherThreadWakesTheSleepingLoop)
     EXPECT_FALSE(CFRunLoopIsWaiting(here));
 }
 
+// Busy work of about `iterations` nanoseconds that the compiler keeps.
+void spin(unsigned iterations)
+{
+    for (unsigned i = 0; i < iterations; ++i)
+        asm volatile("" ::: "memory");
+}
+
 // The loop may be anywhere between its last look at the sources and
-// epoll_wait when the signal comes; it must never sleep through it.
+// epoll_wait when the signal comes; it must never sleep through it. The
+// signaller spins instead of sleeping and signals after a random short delay,
+// so that its signals land all along the loop's way to sleep.
 TEST(RunLoop, NoSignalIsLostWhileTheLoopGoesToSleep)
 {
     SourceProbe probe;
     TestSource source(probe);
     CFRunLoopRef here = CFRunLoopGetCurrent();
     CFRunLoopAddSource(here, source, kCFRunLoopDefaultMode);
-    constexpr int Rounds = 3000;
-    std::counting_semaphore<Rounds> go(0);
+    constexpr int Rounds = 5000;
+    std::atomic<int> round {0};
+    std::atomic<bool> gaveUp {false};
     std::thread signaller([&] {
-        for (int round = 0; round < Rounds; ++round) {
-            go.acquire();
+        std::mt19937 random(7);
+        for (int expected = 1; expected <= Rounds; ++expected) {
+            if (!waitUntil([&] { return round.load() >= expected; })) {
+                gaveUp = true;
+                return;
+            }
+            spin(random() % 4000);
             CFRunLoopSourceSignal(source);
             if (CFRunLoopIsWaiting(here))
                 CFRunLoopWakeUp(here);
         }
     });
+    // A run that slept through its signal would still perform it in the
+    // pass after its timeout; only the time it took tells.
+    constexpr CFTimeInterval RunSeconds = 5;
+    constexpr std::chrono::seconds SleptThrough {4};
     int handled = 0;
-    for (int round = 0; round < Rounds; ++round) {
-        go.release();
-        if (CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true) != kCFRunLoopRunHandledSource)
+    for (int current = 1; current <= Rounds; ++current) {
+        round = current;
+        auto start = std::chrono::steady_clock::now();
+        CFRunLoopRunResult result = CFRunLoopRunInMode(kCFRunLoopDefaultMode, RunSeconds, true);
+        if (result != kCFRunLoopRunHandledSource || std::chrono::steady_clock::now() - start >= SleptThrough)
             break;
         ++handled;
     }
+    round = Rounds;
     signaller.join();
-    EXPECT_EQ(handled, Rounds);
-    EXPECT_EQ(probe.performs, Rounds);
+    EXPECT_FALSE(gaveUp);
+    EXPECT_EQ(handled, Rounds) << "the loop slept through a signal";
 }
 
 // ---- Modes --------------------------------------------------------------------
@@ -646,7 +667,7 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
 {
     constexpr int Signallers = 4;
     constexpr int Wakers = 2;
-    constexpr int Rounds = 1500;
+    constexpr int Rounds = 4000;
     constexpr int ChurnPool = 8;
 
     struct Lane {
@@ -710,7 +731,8 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
             CFRunLoopAddSource(loop, churned.source.get(), kCFRunLoopDefaultMode);
             if (random() % 2)
                 CFRunLoopAddSource(loop, churned.source.get(), OtherMode);
-            CFRunLoopSourceSignal(churned.source.get());
+            if (random() % 2)
+                CFRunLoopSourceSignal(churned.source.get());
             {
                 std::lock_guard<std::mutex> lock(poolLock);
                 pool[random() % ChurnPool] = churned.source;
@@ -730,7 +752,9 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
                 }
                 mine.erase(mine.begin() + static_cast<long>(victim));
             }
-            CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.01, random() % 2);
+            // Returns after one firing, or sleeps until another thread's
+            // signal or wake-up (or the final stop) comes.
+            CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true);
         }
         for (Churned& churned : mine) {
             CFRunLoopSourceInvalidate(churned.source.get());
@@ -738,7 +762,9 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
         }
     });
     ASSERT_TRUE(waitUntil([&] { return loopRef.load() != nullptr; }));
-    CFRunLoopRef loop = loopRef.load();
+    // Held: the loop thread's end lets go of its loop.
+    Ref<RunLoop> heldLoop = loopRef.load();
+    CFRunLoopRef loop = heldLoop.get();
 
     std::vector<std::thread> threads;
     std::atomic<int> unanswered {0};
@@ -764,7 +790,7 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
                 }
                 // Every so often, and after the last signal, wait for the
                 // firing that answers it.
-                if (round % 16 == 0 || round == Rounds) {
+                if (round % 8 == 0 || round == Rounds) {
                     std::unique_lock<std::mutex> lock(lane->lock);
                     if (!lane->seenChanged.wait_for(
                             lock, runlooptest::Patience, [&] { return lane->seen.load() >= round; })) {
