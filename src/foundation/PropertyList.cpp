@@ -15,7 +15,6 @@
 
 #include <plist/plist.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <bit>

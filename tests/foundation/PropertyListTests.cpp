@@ -92,8 +92,8 @@ bool writeBytes(const std::string& path, const Data* data)
 struct WriteCase {
     const char* name;
     Ref<Object> plist;
-    // What plistlib reads back. Expected values are the C limits, the
-    // shortest round-trip digits that "%.17g" prints, and plistlib's own
+    // What plistlib reads back. Expected values are the C limits, reals to
+    // the 17 significant digits that "%.17g" prints, and plistlib's own
     // reading: XML holds dates to the second, binary to the microsecond.
     std::string expectedFromXML;
     std::string expectedFromBinary;
