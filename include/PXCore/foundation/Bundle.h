@@ -118,14 +118,17 @@ public:
     // then for the development region, then "en", "English" and "Base".
     // Null when none of them matches. See matchLocalization for what matches.
     [[nodiscard]] Ref<String> preferredLocalization() const;
-    // The localization among `available` that serves the language ID
-    // `language`: one equal to it, then one for the same language with the
-    // same script or region, then one for the language alone, then any one
-    // for the same language. Language IDs are compared without regard to
-    // case, with "_" read as "-", a ".charset" or "@modifier" suffix ignored
-    // ("de_DE.UTF-8" is "de-DE"), the old English names of languages read as
-    // their codes ("German" is "de") and Chinese regions read as scripts
-    // ("zh_CN" is "zh-Hans", "zh_TW" "zh-Hant"). Null when none serves it.
+    // The localization among `available` (an array of names; others are
+    // skipped) that serves the language ID `language` best, of those for the
+    // same language: the one equal to it; else one with only the same script
+    // or only the same region; else the language alone; else one whose
+    // script does not differ; else any. The first in `available` wins a tie.
+    // Language IDs are compared without regard to case, with "_" read as "-",
+    // a ".charset" or "@modifier" suffix ignored ("de_DE.UTF-8" is "de-DE"),
+    // the English names of languages that old bundles use read as their codes
+    // ("German" is "de") and Chinese regions read as scripts ("zh_CN" is
+    // "zh-Hans-CN", "zh_TW" "zh-Hant-TW"). Null when none serves it, or for a
+    // null `language` or one that names no language ("", "C", "POSIX").
     [[nodiscard]] static Ref<String> matchLocalization(const Array* available, const String* language);
 
     // The URL of the resource file `name` with the extension `type` (null or
@@ -178,16 +181,22 @@ private:
     // directory; `mainExecutable` is the running program for the main bundle.
     static Ref<Bundle> make(Ref<String> path, Ref<String> mainExecutable);
 
-    // The folder that holds Info.plist, MacOS/, Resources/ and the others.
+    // The folder that holds Info.plist and the others: Contents/, or the
+    // bundle directory itself for a flat bundle.
     Ref<String> contentsPath() const;
+    // Where executables lie: Contents/MacOS/, or the bundle directory.
+    Ref<String> executablesPath() const;
     Ref<String> executablePath() const;
     Ref<String> resourcesPath() const;
-    Ref<URL> directoryURL(const char* name) const;
-    // The path of an existing file `fileName` in `subdirectory` of
-    // `directory`, or null.
-    Ref<String> existingFile(const String* directory, const String* subdirectory, const String* fileName) const;
+    Ref<String> localizationPath(const String* localization) const;
+    Ref<URL> directoryURL(const String* name) const;
+    // The URL of what exists at `folder`/`subdirectory`/`fileName`, or null.
+    static Ref<URL> existingResource(const String* folder, const String* subdirectory, const String* fileName);
     // The strings table `table` of `localization`; null when it is missing.
     Ref<Dictionary> stringsTable(const String* table, const String* localization) const;
+    // The loaded executable's handle, loading it when it is not; null when
+    // it cannot be loaded.
+    void* handle() PX_REQUIRES(m_lock);
     void* symbol(const String* name);
 
     Ref<String> m_path;

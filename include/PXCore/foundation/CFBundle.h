@@ -55,8 +55,8 @@ CFURLRef CFBundleCopyPrivateFrameworksURL(CFBundleRef bundle);
 CFURLRef CFBundleCopyBuiltInPlugInsURL(CFBundleRef bundle);
 CFURLRef CFBundleCopyResourceURL(
     CFBundleRef bundle, CFStringRef resourceName, CFStringRef resourceType, CFStringRef subDirName);
-CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle, CFStringRef resourceName,
-    CFStringRef resourceType, CFStringRef subDirName, CFStringRef localizationName);
+CFURLRef CFBundleCopyResourceURLForLocalization(CFBundleRef bundle, CFStringRef resourceName, CFStringRef resourceType,
+    CFStringRef subDirName, CFStringRef localizationName);
 
 // ---- Localizations -----------------------------------------------------------------------------
 // +1: the names of the bundle's localizations, sorted.
