@@ -109,10 +109,15 @@ protected:
                 return false;
             uint32_t enabled = monitor->m_enabledTypes.load(std::memory_order_relaxed);
             types = typesForEvents(events) & enabled;
+            // One-shot: what is reported is off before the callout hears of
+            // it. The report disarmed the loop's watch: arm it again for what
+            // stays enabled (setEnabledTypes does so when the types change).
+            if (types)
+                monitor->setEnabledTypes(enabled & ~types);
+            else
+                updateWatches();
             if (!types)
                 return false;
-            // One-shot: what is reported is off before the callout hears of it.
-            monitor->setEnabledTypes(enabled & ~types);
         }
         // The source (held by the loop's pass) keeps the monitor alive even
         // if the callout lets go of both.

@@ -75,9 +75,11 @@ void CFFileDescriptorGetContext(CFFileDescriptorRef descriptor, CFFileDescriptor
 void CFFileDescriptorEnableCallBacks(CFFileDescriptorRef descriptor, CFOptionFlags callBackTypes);
 void CFFileDescriptorDisableCallBacks(CFFileDescriptorRef descriptor, CFOptionFlags callBackTypes);
 
-// Stops the monitor for good: no callback starts after the call returns,
-// its sources leave every loop and become invalid, and the descriptor is
-// closed if the monitor was made with closeOnInvalidate.
+// Stops the monitor for good: its sources leave every loop and become
+// invalid, and the descriptor is closed if the monitor was made with
+// closeOnInvalidate. No callback starts after the call has returned on the
+// thread of the loop that would run it (a callback may invalidate its own
+// monitor); one that another thread's loop had already begun still runs.
 void CFFileDescriptorInvalidate(CFFileDescriptorRef descriptor);
 Boolean CFFileDescriptorIsValid(CFFileDescriptorRef descriptor);
 

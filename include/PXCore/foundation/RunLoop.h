@@ -64,9 +64,10 @@ public:
 
     ~RunLoop() override;
 
-    // The calling thread's run loop, made on first use. Lent: it lives at
-    // least as long as the thread. Null only when the system refuses the
-    // loop's descriptors (no descriptors left).
+    // The calling thread's run loop, made on first use; never null. Lent: it
+    // lives at least as long as the thread. A loop made while the process
+    // had no descriptors left cannot hold sources (adding does nothing), so
+    // its runs finish at once.
     static RunLoop* currentRunLoop();
     // The main thread's run loop, from any thread. Lent: it lives until the
     // process ends.
