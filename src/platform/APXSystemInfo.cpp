@@ -16,12 +16,6 @@ constexpr uint32_t lastPlatformWithoutDuplex = 0x105F;
 // Release 10.6.3 and later.
 constexpr uint32_t lastPlatformWithoutBluetoothStatus = 0x1062;
 
-pxplatform::PlatformCodeCache& runningSystemPlatform()
-{
-    static pxplatform::PlatformCodeCache cache;
-    return cache;
-}
-
 } // namespace
 
 px::Ref<px::String> APXSystemInfo::versionString()
@@ -58,7 +52,7 @@ uint32_t APXSystemInfo::platformForVersionString(const px::String* versionString
 
 uint32_t APXSystemInfo::platform()
 {
-    return runningSystemPlatform().get([] { return platformForVersionString(versionString().get()); });
+    return pxplatform::runningSystemPlatform().get([] { return platformForVersionString(versionString().get()); });
 }
 
 bool APXSystemInfo::isSystemDuplexSupported() { return platform() > lastPlatformWithoutDuplex; }

@@ -17,4 +17,10 @@ px::Ref<px::String> productVersionInFile(const px::String* path)
         systemVersion.get(), PX_STR("ProductVersion"));
 }
 
+PlatformCodeCache& runningSystemPlatform()
+{
+    static PlatformCodeCache cache;
+    return cache;
+}
+
 } // namespace pxplatform

@@ -33,8 +33,15 @@ public:
         return code;
     }
 
+    // Replaces the kept code; 0 empties the cache. Lets tests stand in for
+    // the running system's code.
+    void set(uint32_t code) { m_code.store(code, std::memory_order_relaxed); }
+
 private:
     std::atomic<uint32_t> m_code { 0 };
 };
+
+// The code of the running system, kept for the life of the process.
+PlatformCodeCache& runningSystemPlatform();
 
 } // namespace pxplatform

@@ -34,9 +34,11 @@ public:
 
     // The code for a product version such as "10.6.3": the dots are removed;
     // three characters left get a "0" appended, five have their last two
-    // replaced by "9"; four characters then read as a hexadecimal number up
-    // to the first character that is not a hexadecimal digit ("10X5" reads
-    // as 0x10). Null, empty and every other length give 0x1050. Reads no file.
+    // replaced by "9"; four characters then read as a hexadecimal number by
+    // strtol() with base 16, up to the first character that is not a
+    // hexadecimal digit ("10X5" reads as 0x10; strtol also takes leading
+    // white space, a sign and "0x"), and the result is kept in 32 bits. Null,
+    // empty and every other length give 0x1050. Reads no file.
     static uint32_t platformForVersionString(const px::String* versionString);
 
     // The code of the running system: platformForVersionString(versionString()),
