@@ -311,6 +311,26 @@ TEST(RunLoop, SignalFromAnotherThreadWakesTheSleepingLoop)
     EXPECT_FALSE(CFRunLoopIsWaiting(here));
 }
 
+TEST(RunLoop, SignalledSourceAddedToASleepingLoopWakesIt)
+{
+    CFRunLoopRef here = CFRunLoopGetCurrent();
+    SourceProbe keeperProbe;
+    TestSource keeper(keeperProbe);
+    CFRunLoopAddSource(here, keeper, kCFRunLoopDefaultMode);
+    SourceProbe probe;
+    TestSource source(probe);
+    CFRunLoopSourceSignal(source);
+    std::thread adder([&] {
+        EXPECT_TRUE(waitUntil([here] { return CFRunLoopIsWaiting(here); }));
+        CFRunLoopAddSource(here, source, kCFRunLoopDefaultMode);
+    });
+    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true),
+        kCFRunLoopRunHandledSource);
+    adder.join();
+    EXPECT_EQ(probe.performs, 1);
+    EXPECT_EQ(keeperProbe.performs, 0);
+}
+
 // Busy work of about `iterations` nanoseconds that the compiler keeps.
 void spin(unsigned iterations)
 {
