@@ -10,7 +10,7 @@
 #include <cups/cups.h>
 
 #include <cmath>
-#include <string>
+#include <memory>
 
 namespace {
 
@@ -32,11 +32,27 @@ Boolean optionNamesEqual(const void* a, const void* b)
     return CFEqual(a, b);
 }
 
+// The hash of the name's lower-case form. Option names are nearly always
+// short ASCII, which is lowered here without making the lower-case string.
 CFHashCode optionNameHash(const void* key)
 {
-    if (const px::String* name = stringKey(key))
-        return name->lowercaseString()->hash();
-    return CFHash(key);
+    const px::String* name = stringKey(key);
+    if (!name)
+        return CFHash(key);
+    constexpr px::Index shortName = 64;
+    const px::Index length = name->length();
+    if (length <= shortName) {
+        const char16_t* characters = name->characters();
+        char16_t lowered[shortName];
+        px::Index index = 0;
+        for (; index < length && characters[index] < 0x80; ++index) {
+            const char16_t c = characters[index];
+            lowered[index] = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+        }
+        if (index == length)
+            return px::hashCharacters(lowered, length);
+    }
+    return name->lowercaseString()->hash();
 }
 
 const CFDictionaryKeyCallBacks& optionNameCallBacks()
@@ -50,21 +66,42 @@ const CFDictionaryKeyCallBacks& optionNameCallBacks()
 px::String* numberSuffix() { return PX_STR("..n."); }
 px::String* booleanSuffix() { return PX_STR("..b."); }
 
-// The UTF-8 form libcups reads, or false when the string has none (an
-// unpaired surrogate). `storage` holds the bytes when they had to be made.
-const char* utf8Text(const px::String* string, std::string& storage)
-{
-    if (const char* text = string->cStringPtr(px::Encoding::UTF8))
-        return text;
-    const px::Range whole = { 0, string->length() };
-    px::Index byteCount = 0;
-    if (string->getBytes(whole, px::Encoding::UTF8, 0, false, nullptr, 0, &byteCount) != whole.length)
-        return nullptr;
-    storage.resize(static_cast<size_t>(byteCount));
-    string->getBytes(
-        whole, px::Encoding::UTF8, 0, false, reinterpret_cast<uint8_t*>(storage.data()), byteCount, nullptr);
-    return storage.c_str();
-}
+// The NUL-terminated UTF-8 form of `string`, or null when it has none (an
+// unpaired surrogate). A usual job's options are converted in one pass into
+// room on the stack, so that parsing makes no large heap block (which would
+// also make the allocator consolidate its free lists on every parse); longer
+// ones are measured first and go to `heap`.
+class UTF8Text {
+public:
+    explicit UTF8Text(const px::String* string)
+    {
+        if ((m_text = string->cStringPtr(px::Encoding::UTF8)))
+            return;
+        const px::Range whole = { 0, string->length() };
+        px::Index byteCount = 0;
+        const px::Index room = sizeof m_inline - 1;
+        char* text = m_inline;
+        if (string->getBytes(whole, px::Encoding::UTF8, 0, false, reinterpret_cast<uint8_t*>(text), room, &byteCount)
+            != whole.length) {
+            if (string->getBytes(whole, px::Encoding::UTF8, 0, false, nullptr, 0, &byteCount) != whole.length)
+                return;
+            m_heap = std::make_unique<char[]>(static_cast<size_t>(byteCount) + 1);
+            text = m_heap.get();
+            string->getBytes(whole, px::Encoding::UTF8, 0, false, reinterpret_cast<uint8_t*>(text), byteCount, nullptr);
+        }
+        text[byteCount] = '\0';
+        m_text = text;
+    }
+    UTF8Text(const UTF8Text&) = delete;
+    UTF8Text& operator=(const UTF8Text&) = delete;
+
+    const char* get() const { return m_text; }
+
+private:
+    const char* m_text = nullptr;
+    char m_inline[4096];
+    std::unique_ptr<char[]> m_heap;
+};
 
 // A number as the value of a "..n." option. A floating-point value is always
 // written with a ".", so that it reads back as a double and not through the
@@ -107,8 +144,13 @@ private:
 } // namespace
 
 APXCUPSOptions::APXCUPSOptions()
-    : m_dictionary(
-        px::Dictionary::mutableDictionaryWithCallBacks(&optionNameCallBacks(), &kCFTypeDictionaryValueCallBacks))
+    : APXCUPSOptions(0)
+{
+}
+
+APXCUPSOptions::APXCUPSOptions(px::Index capacity)
+    : m_dictionary(px::Dictionary::mutableDictionaryWithCallBacks(
+        &optionNameCallBacks(), &kCFTypeDictionaryValueCallBacks, capacity))
 {
 }
 
@@ -129,14 +171,13 @@ px::Ref<APXCUPSOptions> APXCUPSOptions::initWithString(const px::String* string)
 {
     if (!string)
         return nullptr;
-    std::string storage;
-    const char* text = utf8Text(string, storage);
-    if (!text)
+    UTF8Text text(string);
+    if (!text.get())
         return nullptr;
-    ParsedOptions parsed(text);
+    ParsedOptions parsed(text.get());
     if (!parsed.count())
         return nullptr;
-    px::Ref<APXCUPSOptions> options = init();
+    px::Ref<APXCUPSOptions> options = px::adopt(new APXCUPSOptions(parsed.count()));
     for (int index = 0; index < parsed.count(); ++index) {
         px::Ref<px::String> name = px::String::withUTF8(parsed[index].name);
         px::Ref<px::String> value = px::String::withUTF8(parsed[index].value);

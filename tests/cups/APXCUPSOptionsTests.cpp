@@ -167,6 +167,28 @@ TEST(APXCUPSOptions, StringsWithoutOptionsGiveNothing)
     }
 }
 
+TEST(APXCUPSOptions, LongOptionStringsAreParsedWhole)
+{
+    // Well beyond a few kilobytes of text, with non-ASCII names and values.
+    std::string input;
+    for (int index = 0; index < 400; ++index)
+        input += "opt\xc3\xa9" + std::to_string(index) + "='value \xe2\x82\xac " + std::to_string(index) + "' ";
+    input += "copies..n.=3";
+    ASSERT_GT(input.size(), 8000u);
+    Ref<APXCUPSOptions> options = APXCUPSOptions::optionsWithString(text(input.c_str()).get());
+    ASSERT_NE(options, nullptr);
+    px::Dictionary* dictionary = options->dictionaryRepresentation();
+    EXPECT_EQ(dictionary->count(), 401);
+    EXPECT_EQ(utf8Of(dictionary->objectForKey(text("OPT\xc3\x89"
+                                                   "399")
+                                                  .get())),
+        "value \xe2\x82\xac 399");
+    expectHolds(dictionary, integerOption("copies", 3), "long string");
+    Ref<APXCUPSOptions> reread = APXCUPSOptions::optionsWithString(options->stringRepresentation().get());
+    ASSERT_NE(reread, nullptr);
+    EXPECT_TRUE(reread->isEqual(options.get()));
+}
+
 TEST(APXCUPSOptions, NamesDifferingOnlyInCaseAreOneOption)
 {
     Ref<APXCUPSOptions> options = APXCUPSOptions::init();

@@ -72,5 +72,8 @@ protected:
     APXCUPSOptions();
 
 private:
+    // `capacity` is a hint for the number of options to come.
+    explicit APXCUPSOptions(px::Index capacity);
+
     px::Ref<px::Dictionary> m_dictionary;
 };
