@@ -96,7 +96,7 @@ void BM_Eventfd_PingPong(benchmark::State& state)
 {
     Doorbell ping;
     Doorbell pong;
-    std::atomic<bool> done {false};
+    std::atomic<bool> done { false };
     std::thread partner([&] {
         for (;;) {
             ping.wait();
@@ -121,7 +121,7 @@ template <typename SetUp, typename TearDown> class LoopThread {
 public:
     LoopThread(SetUp setUp, TearDown tearDown)
     {
-        std::atomic<CFRunLoopRef> started {nullptr};
+        std::atomic<CFRunLoopRef> started { nullptr };
         m_thread = std::thread([&, setUp, tearDown] {
             CFRunLoopRef loop = CFRunLoopGetCurrent();
             setUp(loop);
@@ -144,7 +144,7 @@ public:
     CFRunLoopRef loop() const { return m_loop; }
 
 private:
-    std::atomic<bool> m_done {false};
+    std::atomic<bool> m_done { false };
     CFRunLoopRef m_loop = nullptr;
     std::thread m_thread;
 };
@@ -180,10 +180,11 @@ void BM_RunLoop_PipeReadable(benchmark::State& state)
     struct Watch {
         Doorbell* answer;
         Pipe* pipe;
-    } watch {&answer, &pipe};
+    } watch { &answer, &pipe };
     CFFileDescriptorContext context {};
     context.info = &watch;
-    CFFileDescriptorRef monitor = CFFileDescriptorCreate(kCFAllocatorDefault, pipe.readEnd, false,
+    CFFileDescriptorRef monitor = CFFileDescriptorCreate(
+        kCFAllocatorDefault, pipe.readEnd, false,
         [](CFFileDescriptorRef monitor, CFOptionFlags, void* info) {
             auto* watch = static_cast<Watch*>(info);
             watch->pipe->take();
@@ -217,10 +218,8 @@ public:
     explicit UvLoopThread(Start start)
     {
         uv_loop_init(&m_loop);
-        uv_async_init(&m_loop, &m_stop, [](uv_async_t* stop) {
-            uv_stop(stop->loop);
-        });
-        std::atomic<bool> started {false};
+        uv_async_init(&m_loop, &m_stop, [](uv_async_t* stop) { uv_stop(stop->loop); });
+        std::atomic<bool> started { false };
         m_thread = std::thread([&, start] {
             start(&m_loop);
             started.store(true, std::memory_order_release);
@@ -233,7 +232,8 @@ public:
     {
         uv_async_send(&m_stop);
         m_thread.join();
-        uv_walk(&m_loop, [](uv_handle_t* handle, void*) { uv_close(handle, nullptr); }, nullptr);
+        uv_walk(
+            &m_loop, [](uv_handle_t* handle, void*) { uv_close(handle, nullptr); }, nullptr);
         uv_run(&m_loop, UV_RUN_DEFAULT);
         uv_loop_close(&m_loop);
     }
@@ -266,7 +266,7 @@ void BM_Libuv_PollReadable(benchmark::State& state)
     struct Watch {
         Doorbell* answer;
         Pipe* pipe;
-    } watch {&answer, &pipe};
+    } watch { &answer, &pipe };
     uv_poll_t poll;
     poll.data = &watch;
     UvLoopThread loopThread([&](uv_loop_t* loop) {

@@ -82,7 +82,8 @@ public:
 
     Ref<String> description() const override
     {
-        return String::withFormat("%@{monitor = %@}", RunLoopSource::description().get(), m_monitor->description().get());
+        return String::withFormat(
+            "%@{monitor = %@}", RunLoopSource::description().get(), m_monitor->description().get());
     }
 
     // For the monitor, under its lock.
@@ -154,7 +155,8 @@ Ref<FileDescriptor> FileDescriptor::create(
 {
     if (descriptor < 0 || (context && context->version != 0) || !canWatch(descriptor))
         return nullptr;
-    return adopt(new FileDescriptor(descriptor, closeOnInvalidate, callout, context ? *context : CFFileDescriptorContext {}));
+    return adopt(
+        new FileDescriptor(descriptor, closeOnInvalidate, callout, context ? *context : CFFileDescriptorContext {}));
 }
 
 void FileDescriptor::getContext(CFFileDescriptorContext* context) const { *context = m_context; }

@@ -62,9 +62,9 @@ private:
     const CFFileDescriptorCallBack m_callout;
     CFFileDescriptorContext m_context;
 
-    std::atomic<bool> m_valid {true};
+    std::atomic<bool> m_valid { true };
     // Written under m_lock; read without it by the sources' loops.
-    std::atomic<uint32_t> m_enabledTypes {0};
+    std::atomic<uint32_t> m_enabledTypes { 0 };
 
     mutable Lock m_lock;
     std::vector<FileDescriptorSource*> m_sources PX_GUARDED_BY(m_lock);

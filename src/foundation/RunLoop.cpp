@@ -32,7 +32,7 @@ constexpr TimeInterval ForeverSeconds = 1e9;
 
 uint64_t nextWatchKey()
 {
-    static std::atomic<uint64_t> lastKey {WakeKey};
+    static std::atomic<uint64_t> lastKey { WakeKey };
     return lastKey.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
@@ -61,20 +61,24 @@ int waitForEvents(int epollDescriptor, epoll_event* events, int64_t timeout)
 {
     if (timeout < 0)
         return epoll_wait(epollDescriptor, events, EventsPerWait, -1);
-    static std::atomic<bool> lacksPreciseWait {false};
+    static std::atomic<bool> lacksPreciseWait { false };
     if (!lacksPreciseWait.load(std::memory_order_relaxed)) {
-        timespec interval {static_cast<time_t>(timeout / NanosecondsPerSecond),
-            static_cast<long>(timeout % NanosecondsPerSecond)};
+        timespec interval { static_cast<time_t>(timeout / NanosecondsPerSecond),
+            static_cast<long>(timeout % NanosecondsPerSecond) };
         int count = epoll_pwait2(epollDescriptor, events, EventsPerWait, &interval, nullptr);
         if (count >= 0 || errno != ENOSYS)
             return count;
         lacksPreciseWait.store(true, std::memory_order_relaxed);
     }
     int64_t milliseconds = (timeout + 999'999) / 1'000'000;
-    return epoll_wait(epollDescriptor, events, EventsPerWait, static_cast<int>(std::min<int64_t>(milliseconds, INT_MAX)));
+    return epoll_wait(
+        epollDescriptor, events, EventsPerWait, static_cast<int>(std::min<int64_t>(milliseconds, INT_MAX)));
 }
 
-bool isCommonModes(const String* mode) { return mode == RunLoop::commonModes() || mode->isEqualToString(RunLoop::commonModes()); }
+bool isCommonModes(const String* mode)
+{
+    return mode == RunLoop::commonModes() || mode->isEqualToString(RunLoop::commonModes());
+}
 
 } // namespace
 
@@ -88,7 +92,8 @@ struct RunLoop::Mode {
 
     bool contains(const RunLoopSource* source) const
     {
-        return std::any_of(sources.begin(), sources.end(), [source](const auto& entry) { return entry.get() == source; });
+        return std::any_of(
+            sources.begin(), sources.end(), [source](const auto& entry) { return entry.get() == source; });
     }
 
     const Ref<String> name;
@@ -256,8 +261,8 @@ void RunLoop::removeSource(RunLoopSource* source, const String* modeName)
         Mode* mode = findMode(modeName);
         if (!mode)
             return;
-        auto it = std::find_if(mode->sources.begin(), mode->sources.end(),
-            [source](const auto& entry) { return entry.get() == source; });
+        auto it = std::find_if(
+            mode->sources.begin(), mode->sources.end(), [source](const auto& entry) { return entry.get() == source; });
         if (it == mode->sources.end())
             return;
         // An invalidated source has already left its registrations and been
@@ -318,7 +323,7 @@ void RunLoop::tearDown()
             removals.reserve(removals.size() + mode->sources.size());
             for (Ref<RunLoopSource>& source : mode->sources) {
                 bool cancels = source->unregisterFrom(this, mode->name.get(), registrations);
-                removals.push_back({std::move(source), mode->name, cancels});
+                removals.push_back({ std::move(source), mode->name, cancels });
             }
             mode->sources.clear();
             mode->watches.clear();
@@ -454,9 +459,8 @@ void RunLoop::sleep(Mode* mode, int64_t deadline)
 
 bool RunLoop::runMode(const String* mode, const Date* limitDate)
 {
-    TimeInterval seconds = limitDate
-        ? limitDate->timeIntervalSinceReferenceDate() - Date::currentTimeIntervalSinceReferenceDate()
-        : 0;
+    TimeInterval seconds
+        = limitDate ? limitDate->timeIntervalSinceReferenceDate() - Date::currentTimeIntervalSinceReferenceDate() : 0;
     return runInMode(mode, seconds, true) != RunResult::Finished;
 }
 

@@ -139,7 +139,7 @@ RunLoopSource::Departure RunLoopSource::detach()
     }
     departure.m_entries.reserve(registrations.size());
     for (Registration& registration : registrations)
-        departure.m_entries.push_back({std::move(registration.runLoop), std::move(registration.mode)});
+        departure.m_entries.push_back({ std::move(registration.runLoop), std::move(registration.mode) });
     return departure;
 }
 
@@ -155,7 +155,7 @@ bool RunLoopSource::registerIn(RunLoop* runLoop, String* mode, int epollDescript
     if (!isValid())
         return false;
     m_registrations.reserve(m_registrations.size() + 1);
-    Registration registration {runLoop, mode};
+    Registration registration { runLoop, mode };
     int descriptor = watchedDescriptor();
     if (descriptor >= 0) {
         // A duplicate of its own per loop and mode: epoll keeps one entry per

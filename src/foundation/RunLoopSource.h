@@ -144,9 +144,9 @@ private:
     static void stopWatching(Registration& registration);
 
     const Index m_order;
-    std::atomic<bool> m_valid {true};
-    std::atomic<bool> m_signalled {false};
-    std::atomic<uint32_t> m_readyEvents {0};
+    std::atomic<bool> m_valid { true };
+    std::atomic<bool> m_signalled { false };
+    std::atomic<uint32_t> m_readyEvents { 0 };
 
     mutable Lock m_lock;
     std::vector<Registration> m_registrations PX_GUARDED_BY(m_lock);

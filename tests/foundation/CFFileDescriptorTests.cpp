@@ -1,9 +1,9 @@
 #include <PXCore/foundation/CFFileDescriptor.h>
 #include <PXCore/foundation/CFRunLoop.h>
 
+#include "RunLoopTestSupport.h"
 #include "foundation/FileDescriptor.h"
 #include "foundation/RunLoopSource.h"
-#include "RunLoopTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -94,10 +94,12 @@ struct CallbackLog {
 // `mode`; both invalidated when the test ends.
 class Monitor {
 public:
-    Monitor(int descriptor, CallbackLog& log, CFRunLoopMode mode = kCFRunLoopDefaultMode, bool closeOnInvalidate = false)
+    Monitor(
+        int descriptor, CallbackLog& log, CFRunLoopMode mode = kCFRunLoopDefaultMode, bool closeOnInvalidate = false)
     {
         CFFileDescriptorContext context = log.context();
-        m_monitor = px::adopt(CFFileDescriptorCreate(kCFAllocatorDefault, descriptor, closeOnInvalidate, CallbackLog::callout, &context));
+        m_monitor = px::adopt(
+            CFFileDescriptorCreate(kCFAllocatorDefault, descriptor, closeOnInvalidate, CallbackLog::callout, &context));
         if (!m_monitor)
             return;
         m_source = px::adopt(CFFileDescriptorCreateRunLoopSource(kCFAllocatorDefault, m_monitor.get(), 0));
@@ -139,7 +141,7 @@ TEST(CFFileDescriptor, PipeReadabilityIsReportedOncePerEnable)
     EXPECT_EQ(runBriefly(), kCFRunLoopRunTimedOut) << "nothing is reported before the callback is enabled";
     CFFileDescriptorEnableCallBacks(monitor, Read);
     EXPECT_EQ(runBriefly(), kCFRunLoopRunHandledSource);
-    EXPECT_EQ(log.types, std::vector<CFOptionFlags> {Read});
+    EXPECT_EQ(log.types, std::vector<CFOptionFlags> { Read });
     EXPECT_EQ(log.threads.back(), std::this_thread::get_id());
 
     // The byte is still unread, but the report used up the request.
@@ -156,7 +158,7 @@ TEST(CFFileDescriptor, PipeReadabilityIsReportedOncePerEnable)
     EXPECT_EQ(runBriefly(), kCFRunLoopRunTimedOut) << "an empty pipe is not readable";
     pipe.put();
     EXPECT_EQ(runBriefly(), kCFRunLoopRunHandledSource);
-    EXPECT_EQ(log.types, (std::vector<CFOptionFlags> {Read, Read, Read}));
+    EXPECT_EQ(log.types, (std::vector<CFOptionFlags> { Read, Read, Read }));
 }
 
 TEST(CFFileDescriptor, ReadyTypesArriveTogetherAndOnlyWhenEnabled)
@@ -172,10 +174,10 @@ TEST(CFFileDescriptor, ReadyTypesArriveTogetherAndOnlyWhenEnabled)
     };
     // Expected: exactly the enabled subset of {read, write}, in one call.
     const Case cases[] = {
-        {"read and write", Both, Both},
-        {"read alone", Read, Read},
-        {"write alone", Write, Write},
-        {"other bits are ignored", Write | 0x100, Write},
+        { "read and write", Both, Both },
+        { "read alone", Read, Read },
+        { "write alone", Write, Write },
+        { "other bits are ignored", Write | 0x100, Write },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -183,7 +185,7 @@ TEST(CFFileDescriptor, ReadyTypesArriveTogetherAndOnlyWhenEnabled)
         Monitor monitor(ends[0], log);
         CFFileDescriptorEnableCallBacks(monitor, testCase.enabled);
         EXPECT_EQ(runBriefly(), kCFRunLoopRunHandledSource);
-        EXPECT_EQ(log.types, std::vector<CFOptionFlags> {testCase.reported});
+        EXPECT_EQ(log.types, std::vector<CFOptionFlags> { testCase.reported });
         EXPECT_EQ(runBriefly(), kCFRunLoopRunTimedOut);
     }
     close(ends[0]);
@@ -231,7 +233,7 @@ TEST(CFFileDescriptor, HangUpCountsAsReadable)
     CFFileDescriptorEnableCallBacks(monitor, Read);
     Pipe::closeEnd(pipe.writeEnd);
     EXPECT_EQ(runBriefly(), kCFRunLoopRunHandledSource);
-    EXPECT_EQ(log.types, std::vector<CFOptionFlags> {Read});
+    EXPECT_EQ(log.types, std::vector<CFOptionFlags> { Read });
     EXPECT_EQ(runBriefly(), kCFRunLoopRunTimedOut) << "a hang-up is reported once per enable too";
 }
 
@@ -248,7 +250,7 @@ TEST(CFFileDescriptor, ReadinessIsServicedOnlyInTheSourcesMode)
     EXPECT_EQ(runBriefly(kCFRunLoopDefaultMode), kCFRunLoopRunTimedOut);
     EXPECT_TRUE(log.types.empty());
     EXPECT_EQ(runBriefly(MonitorMode), kCFRunLoopRunHandledSource);
-    EXPECT_EQ(log.types, std::vector<CFOptionFlags> {Read});
+    EXPECT_EQ(log.types, std::vector<CFOptionFlags> { Read });
 }
 
 TEST(CFFileDescriptor, TwoMonitorsOfOneDescriptorBothHear)
@@ -262,8 +264,8 @@ TEST(CFFileDescriptor, TwoMonitorsOfOneDescriptorBothHear)
     CFFileDescriptorEnableCallBacks(secondMonitor, Read);
     pipe.put();
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.02, false);
-    EXPECT_EQ(first.types, std::vector<CFOptionFlags> {Read});
-    EXPECT_EQ(second.types, std::vector<CFOptionFlags> {Read});
+    EXPECT_EQ(first.types, std::vector<CFOptionFlags> { Read });
+    EXPECT_EQ(second.types, std::vector<CFOptionFlags> { Read });
 }
 
 TEST(CFFileDescriptor, ReadinessFromAnotherThreadWakesTheSleepingLoop)
@@ -273,12 +275,13 @@ TEST(CFFileDescriptor, ReadinessFromAnotherThreadWakesTheSleepingLoop)
     Monitor monitor(pipe.readEnd, log);
     CFFileDescriptorEnableCallBacks(monitor, Read);
     CFRunLoopRef here = CFRunLoopGetCurrent();
-    std::atomic<bool> sawWaiting {false};
+    std::atomic<bool> sawWaiting { false };
     std::thread writer([&] {
         sawWaiting = waitUntil([here] { return CFRunLoopIsWaiting(here); });
         pipe.put();
     });
-    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true), kCFRunLoopRunHandledSource);
+    EXPECT_EQ(
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true), kCFRunLoopRunHandledSource);
     writer.join();
     EXPECT_TRUE(sawWaiting);
     ASSERT_EQ(log.threads.size(), 1u);
@@ -296,10 +299,10 @@ TEST(CFFileDescriptor, InvalidatingClosesTheDescriptorOnlyWhenAsked)
     // Expected: the monitor owns the descriptor only with closeOnInvalidate,
     // whether it ends by invalidation or by its last release.
     const Case cases[] = {
-        {"invalidated, not owning", false, false, true},
-        {"invalidated, owning", true, false, false},
-        {"released, not owning", false, true, true},
-        {"released, owning", true, true, false},
+        { "invalidated, not owning", false, false, true },
+        { "invalidated, owning", true, false, false },
+        { "released, not owning", false, true, true },
+        { "released, owning", true, true, false },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -348,7 +351,8 @@ TEST(CFFileDescriptor, CallbackMayInvalidateAndReleaseItsMonitor)
     Pipe pipe;
     CallbackLog log;
     CFFileDescriptorContext context = log.context();
-    CFFileDescriptorRef monitor = CFFileDescriptorCreate(kCFAllocatorDefault, pipe.readEnd, false, CallbackLog::callout, &context);
+    CFFileDescriptorRef monitor
+        = CFFileDescriptorCreate(kCFAllocatorDefault, pipe.readEnd, false, CallbackLog::callout, &context);
     CFRunLoopSourceRef source = CFFileDescriptorCreateRunLoopSource(kCFAllocatorDefault, monitor, 0);
     CFRunLoopAddSource(CFRunLoopGetCurrent(), source, kCFRunLoopDefaultMode);
     CFRelease(source);
@@ -391,15 +395,16 @@ TEST(CFFileDescriptor, UnwatchableDescriptorsGiveNoMonitor)
     // Expected null for each: epoll refuses regular files and directories
     // (EPERM) and closed descriptors (EBADF); only version-0 contexts exist.
     const Case cases[] = {
-        {"regular file", regularFile, nullptr},
-        {"directory", directory, nullptr},
-        {"closed descriptor", closed, nullptr},
-        {"negative descriptor", -1, nullptr},
-        {"context of another version", pipe.readEnd, &versionOne},
+        { "regular file", regularFile, nullptr },
+        { "directory", directory, nullptr },
+        { "closed descriptor", closed, nullptr },
+        { "negative descriptor", -1, nullptr },
+        { "context of another version", pipe.readEnd, &versionOne },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
-        EXPECT_EQ(CFFileDescriptorCreate(kCFAllocatorDefault, testCase.descriptor, true, CallbackLog::callout, testCase.context),
+        EXPECT_EQ(CFFileDescriptorCreate(
+                      kCFAllocatorDefault, testCase.descriptor, true, CallbackLog::callout, testCase.context),
             nullptr);
     }
     EXPECT_TRUE(isOpen(regularFile)) << "a refused descriptor is left alone";
@@ -413,8 +418,8 @@ TEST(CFFileDescriptor, AccessorsAndContext)
     CallbackLog log;
     {
         CFFileDescriptorContext context = log.context();
-        Ref<px::FileDescriptor> monitor = px::adopt(
-            CFFileDescriptorCreate(kCFAllocatorDefault, pipe.writeEnd, false, nullptr, &context));
+        Ref<px::FileDescriptor> monitor
+            = px::adopt(CFFileDescriptorCreate(kCFAllocatorDefault, pipe.writeEnd, false, nullptr, &context));
         ASSERT_TRUE(monitor);
         EXPECT_EQ(log.retains, 1);
         EXPECT_EQ(CFGetTypeID(monitor.get()), CFFileDescriptorGetTypeID());
@@ -424,7 +429,8 @@ TEST(CFFileDescriptor, AccessorsAndContext)
         CFFileDescriptorGetContext(monitor.get(), &copy);
         EXPECT_EQ(copy.info, &log);
 
-        Ref<RunLoopSource> source = px::adopt(CFFileDescriptorCreateRunLoopSource(kCFAllocatorDefault, monitor.get(), 4));
+        Ref<RunLoopSource> source
+            = px::adopt(CFFileDescriptorCreateRunLoopSource(kCFAllocatorDefault, monitor.get(), 4));
         ASSERT_TRUE(source);
         EXPECT_EQ(CFGetTypeID(source.get()), CFRunLoopSourceGetTypeID());
         EXPECT_EQ(CFRunLoopSourceGetOrder(source.get()), 4);

@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 // Long enough never to be reached by a working loop, short enough that a
 // lost wake-up fails the test instead of hanging it.
-constexpr std::chrono::seconds Patience {20};
+constexpr std::chrono::seconds Patience { 20 };
 constexpr CFTimeInterval PatienceSeconds = 20;
 
 // Spins (yielding) until `condition` holds or `Patience` runs out; whether it
@@ -41,13 +41,13 @@ inline bool waitUntil(const std::function<bool()>& condition)
 // What happened to one source, for the assertions. `onPerform` runs inside
 // the perform callback.
 struct SourceProbe {
-    std::atomic<int> performs {0};
-    std::atomic<int> schedules {0};
-    std::atomic<int> cancels {0};
-    std::atomic<int> retains {0};
-    std::atomic<int> releases {0};
+    std::atomic<int> performs { 0 };
+    std::atomic<int> schedules { 0 };
+    std::atomic<int> cancels { 0 };
+    std::atomic<int> retains { 0 };
+    std::atomic<int> releases { 0 };
     std::atomic<std::thread::id> performThread {};
-    std::atomic<bool> waitingDuringPerform {false};
+    std::atomic<bool> waitingDuringPerform { false };
     std::function<void()> onPerform;
 
     std::mutex eventsLock;
@@ -134,7 +134,7 @@ public:
         context.info = this;
         context.perform = [](void* info) { static_cast<LoopThread*>(info)->runQueuedWork(); };
         m_workSource = px::adopt(CFRunLoopSourceCreate(kCFAllocatorDefault, 0, &context));
-        std::atomic<CFRunLoopRef> started {nullptr};
+        std::atomic<CFRunLoopRef> started { nullptr };
         m_thread = std::thread([this, &started] {
             CFRunLoopRef runLoop = CFRunLoopGetCurrent();
             CFRunLoopAddSource(runLoop, m_workSource.get(), kCFRunLoopDefaultMode);
@@ -161,7 +161,7 @@ public:
     // Does `work` on the loop's thread and waits (boundedly) until it is done.
     void run(std::function<void()> work)
     {
-        std::atomic<bool> done {false};
+        std::atomic<bool> done { false };
         {
             std::lock_guard<std::mutex> lock(m_workLock);
             m_work.push_back([&] {
@@ -187,7 +187,7 @@ private:
     }
 
     px::Ref<px::RunLoopSource> m_workSource;
-    std::atomic<bool> m_quit {false};
+    std::atomic<bool> m_quit { false };
     px::Ref<px::RunLoop> m_runLoop;
     std::mutex m_workLock;
     std::vector<std::function<void()>> m_work;

@@ -111,13 +111,13 @@ TEST(RunLoop, RunResults)
     };
     // Expected values: the platform's result codes for each way a run ends.
     const Case cases[] = {
-        {"mode without sources", ThirdMode, false, false, false, kCFRunLoopRunFinished, 0},
-        {"null mode", nullptr, false, false, false, kCFRunLoopRunFinished, 0},
-        {"common modes cannot be run", kCFRunLoopCommonModes, true, false, true, kCFRunLoopRunFinished, 0},
-        {"nothing to do", kCFRunLoopDefaultMode, false, false, true, kCFRunLoopRunTimedOut, 0},
-        {"one source, returning after it", kCFRunLoopDefaultMode, true, false, true, kCFRunLoopRunHandledSource, 1},
-        {"one source, running out the time", kCFRunLoopDefaultMode, true, false, false, kCFRunLoopRunTimedOut, 1},
-        {"stopped before the run", kCFRunLoopDefaultMode, true, true, true, kCFRunLoopRunStopped, 0},
+        { "mode without sources", ThirdMode, false, false, false, kCFRunLoopRunFinished, 0 },
+        { "null mode", nullptr, false, false, false, kCFRunLoopRunFinished, 0 },
+        { "common modes cannot be run", kCFRunLoopCommonModes, true, false, true, kCFRunLoopRunFinished, 0 },
+        { "nothing to do", kCFRunLoopDefaultMode, false, false, true, kCFRunLoopRunTimedOut, 0 },
+        { "one source, returning after it", kCFRunLoopDefaultMode, true, false, true, kCFRunLoopRunHandledSource, 1 },
+        { "one source, running out the time", kCFRunLoopDefaultMode, true, false, false, kCFRunLoopRunTimedOut, 1 },
+        { "stopped before the run", kCFRunLoopDefaultMode, true, true, true, kCFRunLoopRunStopped, 0 },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -172,8 +172,8 @@ TEST(RunLoop, RunModeAndRunUntilDate)
 
     CFRunLoopSourceSignal(source);
     const double seconds = 0.05;
-    Ref<px::Date> limit = px::Date::dateWithTimeIntervalSinceReferenceDate(
-        px::Date::currentTimeIntervalSinceReferenceDate() + seconds);
+    Ref<px::Date> limit
+        = px::Date::dateWithTimeIntervalSinceReferenceDate(px::Date::currentTimeIntervalSinceReferenceDate() + seconds);
     here->runUntilDate(limit.get());
     EXPECT_GE(px::Date::currentTimeIntervalSinceReferenceDate(), limit->timeIntervalSinceReferenceDate());
     EXPECT_EQ(probe.performs, 2);
@@ -198,7 +198,7 @@ TEST(RunLoop, StopEndsTheInnermostRun)
     CFRunLoopSourceSignal(outer);
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false), kCFRunLoopRunTimedOut)
         << "the stop was used up by the nested run";
-    EXPECT_EQ(nestedResults, std::vector<CFRunLoopRunResult> {kCFRunLoopRunStopped});
+    EXPECT_EQ(nestedResults, std::vector<CFRunLoopRunResult> { kCFRunLoopRunStopped });
     EXPECT_EQ(innerProbe.performs, 1);
 }
 
@@ -271,7 +271,7 @@ TEST(RunLoop, SourcesFireInOrderThenInArrival)
         const char* name;
         CFIndex order;
     };
-    const Entry entries[] = {{"b", 5}, {"a", -1}, {"c1", 7}, {"c2", 7}, {"zero", 0}};
+    const Entry entries[] = { { "b", 5 }, { "a", -1 }, { "c1", 7 }, { "c2", 7 }, { "zero", 0 } };
     std::vector<std::unique_ptr<SourceProbe>> probes;
     std::vector<std::unique_ptr<TestSource>> sources;
     for (const Entry& entry : entries) {
@@ -285,7 +285,7 @@ TEST(RunLoop, SourcesFireInOrderThenInArrival)
     for (auto it = sources.rbegin(); it != sources.rend(); ++it)
         CFRunLoopSourceSignal(**it);
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
-    EXPECT_EQ(fired, (std::vector<std::string> {"a", "zero", "b", "c1", "c2"}));
+    EXPECT_EQ(fired, (std::vector<std::string> { "a", "zero", "b", "c1", "c2" }));
 }
 
 TEST(RunLoop, SignalFromAnotherThreadWakesTheSleepingLoop)
@@ -294,15 +294,15 @@ TEST(RunLoop, SignalFromAnotherThreadWakesTheSleepingLoop)
     TestSource source(probe);
     CFRunLoopRef here = CFRunLoopGetCurrent();
     CFRunLoopAddSource(here, source, kCFRunLoopDefaultMode);
-    std::atomic<bool> sawWaiting {false};
+    std::atomic<bool> sawWaiting { false };
     std::thread signaller([&] {
         sawWaiting = waitUntil([here] { return CFRunLoopIsWaiting(here); });
         CFRunLoopSourceSignal(source);
         if (CFRunLoopIsWaiting(here))
             CFRunLoopWakeUp(here);
     });
-    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true),
-        kCFRunLoopRunHandledSource);
+    EXPECT_EQ(
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true), kCFRunLoopRunHandledSource);
     signaller.join();
     EXPECT_TRUE(sawWaiting);
     EXPECT_EQ(probe.performs, 1);
@@ -324,8 +324,8 @@ TEST(RunLoop, SignalledSourceAddedToASleepingLoopWakesIt)
         EXPECT_TRUE(waitUntil([here] { return CFRunLoopIsWaiting(here); }));
         CFRunLoopAddSource(here, source, kCFRunLoopDefaultMode);
     });
-    EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true),
-        kCFRunLoopRunHandledSource);
+    EXPECT_EQ(
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, runlooptest::PatienceSeconds, true), kCFRunLoopRunHandledSource);
     adder.join();
     EXPECT_EQ(probe.performs, 1);
     EXPECT_EQ(keeperProbe.performs, 0);
@@ -349,8 +349,8 @@ TEST(RunLoop, NoSignalIsLostWhileTheLoopGoesToSleep)
     CFRunLoopRef here = CFRunLoopGetCurrent();
     CFRunLoopAddSource(here, source, kCFRunLoopDefaultMode);
     constexpr int Rounds = 5000;
-    std::atomic<int> round {0};
-    std::atomic<bool> gaveUp {false};
+    std::atomic<int> round { 0 };
+    std::atomic<bool> gaveUp { false };
     std::thread signaller([&] {
         std::mt19937 random(7);
         for (int expected = 1; expected <= Rounds; ++expected) {
@@ -367,7 +367,7 @@ TEST(RunLoop, NoSignalIsLostWhileTheLoopGoesToSleep)
     // A run that slept through its signal would still perform it in the
     // pass after its timeout; only the time it took tells.
     constexpr CFTimeInterval RunSeconds = 5;
-    constexpr std::chrono::seconds SleptThrough {4};
+    constexpr std::chrono::seconds SleptThrough { 4 };
     int handled = 0;
     for (int current = 1; current <= Rounds; ++current) {
         round = current;
@@ -508,17 +508,19 @@ TEST(RunLoop, CallbackMayChangeItsOwnSource)
         bool staysInLoop;
     };
     const Case cases[] = {
-        {"removes itself",
-            [](CFRunLoopRef loop, CFRunLoopSourceRef self) { CFRunLoopRemoveSource(loop, self, kCFRunLoopDefaultMode); },
-            false},
-        {"invalidates itself", [](CFRunLoopRef, CFRunLoopSourceRef self) { CFRunLoopSourceInvalidate(self); }, false},
-        {"signals itself and adds itself again",
+        { "removes itself",
+            [](CFRunLoopRef loop, CFRunLoopSourceRef self) {
+                CFRunLoopRemoveSource(loop, self, kCFRunLoopDefaultMode);
+            },
+            false },
+        { "invalidates itself", [](CFRunLoopRef, CFRunLoopSourceRef self) { CFRunLoopSourceInvalidate(self); }, false },
+        { "signals itself and adds itself again",
             [](CFRunLoopRef loop, CFRunLoopSourceRef self) {
                 CFRunLoopSourceSignal(self);
                 CFRunLoopAddSource(loop, self, kCFRunLoopDefaultMode);
                 CFRunLoopAddSource(loop, self, OtherMode);
             },
-            true},
+            true },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -627,11 +629,11 @@ TEST(RunLoopSource, EqualityAndHashGoThroughTheInfo)
     // Expected: with an equality callback, the callback decides; without,
     // the info pointers; sources of different orders are never equal.
     const Case cases[] = {
-        {"same parity through the callback", make(2, 0, true), make(4, 0, true), true},
-        {"different parity through the callback", make(2, 0, true), make(3, 0, true), false},
-        {"different orders", make(2, 0, true), make(4, 1, true), false},
-        {"same info without callbacks", make(8, 0, false), make(8, 0, false), true},
-        {"different info without callbacks", make(8, 0, false), make(10, 0, false), false},
+        { "same parity through the callback", make(2, 0, true), make(4, 0, true), true },
+        { "different parity through the callback", make(2, 0, true), make(3, 0, true), false },
+        { "different orders", make(2, 0, true), make(4, 1, true), false },
+        { "same info without callbacks", make(8, 0, false), make(8, 0, false), true },
+        { "different info without callbacks", make(8, 0, false), make(10, 0, false), false },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);
@@ -693,8 +695,8 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
     struct Lane {
         SourceProbe probe;
         std::unique_ptr<TestSource> source;
-        std::atomic<int> given {0};
-        std::atomic<int> seen {0};
+        std::atomic<int> given { 0 };
+        std::atomic<int> seen { 0 };
         std::mutex lock;
         std::condition_variable seenChanged;
     };
@@ -714,9 +716,9 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
         lanes.push_back(std::move(lane));
     }
 
-    std::atomic<int> firingsAfterInvalidation {0};
+    std::atomic<int> firingsAfterInvalidation { 0 };
     struct ChurnInfo {
-        std::atomic<bool> invalidated {false};
+        std::atomic<bool> invalidated { false };
         std::atomic<int>* firingsAfterInvalidation;
     };
     struct Churned {
@@ -725,8 +727,8 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
     };
     std::mutex poolLock;
     std::vector<Ref<RunLoopSource>> pool(ChurnPool);
-    std::atomic<bool> finished {false};
-    std::atomic<CFRunLoopRef> loopRef {nullptr};
+    std::atomic<bool> finished { false };
+    std::atomic<CFRunLoopRef> loopRef { nullptr };
 
     std::thread loopThread([&] {
         CFRunLoopRef loop = CFRunLoopGetCurrent();
@@ -747,7 +749,7 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
                 if (churnInfo->invalidated.load())
                     (*churnInfo->firingsAfterInvalidation)++;
             };
-            Churned churned {px::adopt(CFRunLoopSourceCreate(kCFAllocatorDefault, random() % 3, &context)), info};
+            Churned churned { px::adopt(CFRunLoopSourceCreate(kCFAllocatorDefault, random() % 3, &context)), info };
             CFRunLoopAddSource(loop, churned.source.get(), kCFRunLoopDefaultMode);
             if (random() % 2)
                 CFRunLoopAddSource(loop, churned.source.get(), OtherMode);
@@ -787,7 +789,7 @@ TEST(RunLoopStress, SignalsWakeUpsAndChurn)
     CFRunLoopRef loop = heldLoop.get();
 
     std::vector<std::thread> threads;
-    std::atomic<int> unanswered {0};
+    std::atomic<int> unanswered { 0 };
     for (int i = 0; i < Signallers; ++i) {
         threads.emplace_back([&, lane = lanes[i].get(), i] {
             std::mt19937 random(i);

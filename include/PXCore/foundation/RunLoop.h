@@ -157,8 +157,8 @@ private:
     const pid_t m_ownerThreadID;
     // The loop's eventfd, counting wake-ups; in every mode's epoll set.
     const int m_wakeDescriptor;
-    std::atomic<bool> m_waiting {false};
-    std::atomic<bool> m_stopRequested {false};
+    std::atomic<bool> m_waiting { false };
+    std::atomic<bool> m_stopRequested { false };
 
     mutable Lock m_lock;
     std::vector<std::unique_ptr<Mode>> m_modes PX_GUARDED_BY(m_lock);
