@@ -208,8 +208,37 @@ TEST(APXCUPSOptions, NamesDifferingOnlyInCaseAreOneOption)
     // The dictionary is live: editing it changes the option set.
     dictionary->setObject(PX_STR("Legal"), PX_STR("MEDIA"));
     EXPECT_EQ(dictionary->count(), 2);
-    EXPECT_EQ(options->stringRepresentation()->utf8().find("=Legal") != std::string::npos, true)
-        << options->stringRepresentation()->utf8();
+    std::string written = options->stringRepresentation()->utf8();
+    EXPECT_NE(written.find("=Legal"), std::string::npos) << written;
+}
+
+TEST(APXCUPSOptions, LongAndNonASCIINamesFoldToo)
+{
+    // Names past the short ASCII names that are hashed inline.
+    const std::string lower(80, 'x');
+    const std::string upper(80, 'X');
+    struct Case {
+        const char* row;
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        { "long ASCII", lower, upper },
+        { "non-ASCII",
+            "Gr\xc3\xb6\xc3\x9f"
+            "e",
+            "GR\xc3\x96\xc3\x9f"
+            "E" },
+        { "long non-ASCII", "\xc3\xa9" + lower, "\xc3\x89" + upper },
+    };
+    for (const Case& row : cases) {
+        Ref<APXCUPSOptions> options = APXCUPSOptions::init();
+        options->addOptionWithName(text(row.first.c_str()).get(), PX_STR("1"));
+        options->addOptionWithName(text(row.second.c_str()).get(), PX_STR("2"));
+        px::Dictionary* dictionary = options->dictionaryRepresentation();
+        EXPECT_EQ(dictionary->count(), 1) << row.row;
+        EXPECT_EQ(utf8Of(dictionary->objectForKey(text(row.first.c_str()).get())), "2") << row.row;
+    }
 }
 
 TEST(APXCUPSOptions, StoredNamesAreCopiesOfTheGivenStrings)
