@@ -120,6 +120,9 @@ TEST_F(PXLogTest, DeeperCallsLogDeeper)
         logAtDepth(1, false, "one deeper");
         logAtDepth(5, false, "five deeper");
         logAtDepth(0, true, "through PXLog");
+        // Keeps the last call out of tail position: a tail call would drop
+        // this lambda's frame and shift that line's base level.
+        asm volatile("" ::: "memory");
     });
     Lines lines = linesOf(readFile(logs.path(logFileName(thread.name()))));
     ASSERT_EQ(lines.size(), 4u);
