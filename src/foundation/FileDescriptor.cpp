@@ -17,8 +17,8 @@ constexpr uint32_t AllTypes = kCFFileDescriptorReadCallBack | kCFFileDescriptorW
 
 // The events that stand for each callback type. A hang-up counts as
 // readable (the read sees the end) and, with an error, as writable (the
-// write sees the failure).
-constexpr uint32_t ReadEvents = EPOLLIN | EPOLLRDHUP | EPOLLPRI;
+// write sees the failure); epoll reports both without being asked.
+constexpr uint32_t ReadEvents = EPOLLIN | EPOLLRDHUP;
 constexpr uint32_t WriteEvents = EPOLLOUT;
 constexpr uint32_t FailureEvents = EPOLLHUP | EPOLLERR;
 
@@ -26,9 +26,9 @@ uint32_t eventsForTypes(uint32_t types)
 {
     uint32_t events = 0;
     if (types & kCFFileDescriptorReadCallBack)
-        events |= EPOLLIN | EPOLLRDHUP;
+        events |= ReadEvents;
     if (types & kCFFileDescriptorWriteCallBack)
-        events |= EPOLLOUT;
+        events |= WriteEvents;
     return events;
 }
 
