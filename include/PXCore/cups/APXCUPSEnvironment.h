@@ -86,7 +86,7 @@ public:
         px::Array* arguments, px::Dictionary* environmentVariables);
     // An environment over `arguments` (strings, index 0 first) and
     // `environmentVariables` (string names to string values), both retained,
-    // not copied: the caller does not change them afterwards. Each handle
+    // not copied: later changes to mutable ones are seen. Each handle
     // not given (null) takes its default from the number of arguments, as
     // described above. Null when either container is null, or when 7
     // arguments and no input handle are given and argument 6 names no file
