@@ -110,20 +110,24 @@ protected:
                 return false;
             uint32_t enabled = monitor->m_enabledTypes.load(std::memory_order_relaxed);
             types = typesForEvents(events) & enabled;
-            // One-shot: what is reported is off before the callout hears of
-            // it. The report disarmed the loop's watch: arm it again for what
-            // stays enabled (setEnabledTypes does so when the types change).
-            if (types)
-                monitor->setEnabledTypes(enabled & ~types);
-            else
+            // A report that finds its types off (a nested run's, or another
+            // loop's during a callout) takes the watches down to what is on.
+            if (!types) {
                 updateWatches();
-            if (!types)
                 return false;
+            }
+            // One-shot: what is reported is off before the callout hears of
+            // it. The watches are left as they are until the callout returns,
+            // so a callout that asks again (the usual case) changes nothing
+            // in the epoll sets.
+            monitor->m_enabledTypes.store(enabled & ~types, std::memory_order_release);
         }
         // The source (held by the loop's pass) keeps the monitor alive even
         // if the callout lets go of both.
         if (monitor->m_callout)
             monitor->m_callout(monitor, types, monitor->m_context.info);
+        Locker locker(monitor->m_lock);
+        monitor->updateSourcesWatches();
         return true;
     }
 
@@ -163,8 +167,12 @@ void FileDescriptor::getContext(CFFileDescriptorContext* context) const { *conte
 
 void FileDescriptor::setEnabledTypes(uint32_t types)
 {
-    if (m_enabledTypes.exchange(types, std::memory_order_acq_rel) == types)
-        return;
+    m_enabledTypes.store(types, std::memory_order_release);
+    updateSourcesWatches();
+}
+
+void FileDescriptor::updateSourcesWatches()
+{
     for (FileDescriptorSource* source : m_sources)
         source->enabledTypesChanged();
 }

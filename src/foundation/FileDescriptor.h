@@ -56,6 +56,7 @@ private:
 
     // Stores the enabled types and has every source's loops watch for them.
     void setEnabledTypes(uint32_t types) PX_REQUIRES(m_lock);
+    void updateSourcesWatches() PX_REQUIRES(m_lock);
 
     const int m_descriptor;
     const bool m_closeOnInvalidate;

@@ -453,7 +453,7 @@ void RunLoop::sleep(Mode* mode, int64_t deadline)
     for (int index = 0; index < count; ++index) {
         auto watch = mode->watches.find(events[index].data.u64);
         if (watch != mode->watches.end() && watch->second->isValid())
-            watch->second->descriptorBecameReady(watch->first, events[index].events);
+            watch->second->descriptorBecameReady(events[index].events);
     }
 }
 

@@ -199,44 +199,34 @@ void RunLoopSource::applyWatch(Registration& registration, uint32_t events)
 {
     if (registration.watchDescriptor < 0 || registration.armedEvents == events)
         return;
-    // Watches are one-shot, as the callbacks are: the report that the loop
-    // turns into a firing has already disarmed the watch, so a callback that
-    // asks again costs one re-arming and one that does not costs nothing. A
-    // watch armed for nothing may still report one hang-up or error, which
-    // finds no type enabled.
-    if (!registration.inEpollSet && !events)
+    // A descriptor no one waits for leaves the set: epoll would report a
+    // hang-up or an error even for an empty event mask, again and again.
+    if (!events) {
+        epoll_ctl(registration.epollDescriptor, EPOLL_CTL_DEL, registration.watchDescriptor, nullptr);
+        registration.armedEvents = 0;
         return;
-    epoll_event event {};
-    event.events = events | EPOLLONESHOT;
-    event.data.u64 = registration.watchKey;
-    int operation = registration.inEpollSet ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
-    if (epoll_ctl(registration.epollDescriptor, operation, registration.watchDescriptor, &event) == 0) {
-        registration.inEpollSet = true;
-        registration.armedEvents = events;
     }
+    epoll_event event {};
+    event.events = events;
+    event.data.u64 = registration.watchKey;
+    int operation = registration.armedEvents ? EPOLL_CTL_MOD : EPOLL_CTL_ADD;
+    if (epoll_ctl(registration.epollDescriptor, operation, registration.watchDescriptor, &event) == 0)
+        registration.armedEvents = events;
 }
 
 void RunLoopSource::stopWatching(Registration& registration)
 {
     if (registration.watchDescriptor < 0)
         return;
-    if (registration.inEpollSet)
+    if (registration.armedEvents)
         epoll_ctl(registration.epollDescriptor, EPOLL_CTL_DEL, registration.watchDescriptor, nullptr);
     close(registration.watchDescriptor);
     registration.watchDescriptor = -1;
-    registration.inEpollSet = false;
     registration.armedEvents = 0;
 }
 
-void RunLoopSource::descriptorBecameReady(uint64_t watchKey, uint32_t events)
+void RunLoopSource::descriptorBecameReady(uint32_t events)
 {
-    {
-        Locker locker(m_lock);
-        for (Registration& registration : m_registrations) {
-            if (registration.watchKey == watchKey)
-                registration.armedEvents = 0;
-        }
-    }
     m_readyEvents.fetch_or(events, std::memory_order_acq_rel);
     m_signalled.store(true, std::memory_order_seq_cst);
 }

@@ -75,8 +75,8 @@ protected:
     virtual int watchedDescriptor() const { return -1; }
     // The epoll events wanted now (0: none).
     virtual uint32_t wantedEvents() const { return 0; }
-    // Arms every loop's watch of the descriptor for wantedEvents(). Also
-    // after a report, which disarms the watch that made it.
+    // Has every loop's epoll set the source is in watch the descriptor for
+    // wantedEvents().
     void updateWatches();
     // The epoll events the loops reported and no firing has taken yet.
     uint32_t takeReadyEvents() { return m_readyEvents.exchange(0, std::memory_order_acq_rel); }
@@ -116,13 +116,11 @@ private:
         Ref<RunLoop> runLoop;
         Ref<String> mode;
         // For a watched descriptor: the loop's epoll set for the mode, the
-        // duplicate descriptor it watches (-1: none), the key of its events,
-        // whether the duplicate is in the set, and the events it is armed
-        // for (one-shot: a report disarms it).
+        // duplicate descriptor it watches (-1: none), the key of its events
+        // and the events it is in the set for (0: not in the set).
         int epollDescriptor = -1;
         int watchDescriptor = -1;
         uint64_t watchKey = 0;
-        bool inEpollSet = false;
         uint32_t armedEvents = 0;
     };
 
@@ -134,9 +132,8 @@ private:
     // `removed`; the caller drops it after unlocking. False when there was
     // none.
     bool unregisterFrom(const RunLoop* runLoop, const String* mode, std::vector<Registration>& removed);
-    // Notes that the watch `watchKey` reported `events` (and is disarmed),
-    // and signals the source.
-    void descriptorBecameReady(uint64_t watchKey, uint32_t events);
+    // Notes `events` as ready and signals the source.
+    void descriptorBecameReady(uint32_t events);
     // Takes the pending signal for a firing; false when there was none.
     bool takeSignal() { return m_signalled.exchange(false, std::memory_order_seq_cst); }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -235,6 +236,58 @@ TEST(CFFileDescriptor, HangUpCountsAsReadable)
     EXPECT_EQ(runBriefly(), kCFRunLoopRunHandledSource);
     EXPECT_EQ(log.types, std::vector<CFOptionFlags> { Read });
     EXPECT_EQ(runBriefly(), kCFRunLoopRunTimedOut) << "a hang-up is reported once per enable too";
+}
+
+// CPU time the calling thread has used, in seconds.
+double threadCPUSeconds()
+{
+    timespec used;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
+}
+
+// A descriptor that stays ready while nothing is enabled for it must not
+// keep the loop busy: the loop sleeps out its run instead of spinning.
+TEST(CFFileDescriptor, ReadyDescriptorWithNothingEnabledLetsTheLoopSleep)
+{
+    constexpr CFTimeInterval RunSeconds = 0.2;
+    // A spinning loop would use about all of the run's time.
+    constexpr double BusyLimit = RunSeconds / 4;
+    struct Case {
+        const char* name;
+        bool hangUp;
+        bool nestedRun;
+    };
+    const Case cases[] = {
+        { "unread data after the report", false, false },
+        { "hang-up after the report", true, false },
+        { "unread data during a nested run in the callback", false, true },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        Pipe pipe;
+        CallbackLog log;
+        double nestedCPU = 0;
+        if (testCase.nestedRun) {
+            log.then = [&](CFFileDescriptorRef, CFOptionFlags) {
+                double start = threadCPUSeconds();
+                EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, RunSeconds, false), kCFRunLoopRunTimedOut);
+                nestedCPU = threadCPUSeconds() - start;
+            };
+        }
+        Monitor monitor(pipe.readEnd, log);
+        CFFileDescriptorEnableCallBacks(monitor, Read);
+        if (testCase.hangUp)
+            Pipe::closeEnd(pipe.writeEnd);
+        else
+            pipe.put();
+        EXPECT_EQ(runBriefly(), kCFRunLoopRunHandledSource);
+        double start = threadCPUSeconds();
+        EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, RunSeconds, false), kCFRunLoopRunTimedOut);
+        EXPECT_LT(threadCPUSeconds() - start, BusyLimit);
+        EXPECT_LT(nestedCPU, BusyLimit);
+        EXPECT_EQ(log.types.size(), 1u);
+    }
 }
 
 TEST(CFFileDescriptor, ReadinessIsServicedOnlyInTheSourcesMode)
