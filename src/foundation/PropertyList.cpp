@@ -8,6 +8,7 @@
 #include <PXCore/foundation/Number.h>
 #include <PXCore/foundation/String.h>
 
+#include "BinaryPropertyListReader.h"
 #include "OldStylePropertyList.h"
 #include "PropertyListContainers.h"
 #include "StringEncoding.h"
@@ -44,20 +45,6 @@ struct MallocFree {
     void operator()(void* pointer) const { std::free(pointer); }
 };
 
-uint64_t readBigEndian(const uint8_t* bytes, size_t size)
-{
-    // One- and two-byte fields are the common ones: offsets and references
-    // of lists up to 64 KiB.
-    if (size == 1)
-        return bytes[0];
-    if (size == 2)
-        return static_cast<uint64_t>(bytes[0]) << 8 | bytes[1];
-    uint64_t value = 0;
-    for (size_t i = 0; i < size; ++i)
-        value = (value << 8) | bytes[i];
-    return value;
-}
-
 void writeBigEndian(uint64_t value, uint8_t* bytes, size_t size)
 {
     for (size_t i = size; i-- > 0; value >>= 8)
@@ -78,144 +65,6 @@ bool hasBinaryHeader(const uint8_t* bytes, size_t length)
 {
     return length >= sizeof(BinaryHeader) && std::memcmp(bytes, BinaryHeader, sizeof(BinaryHeader)) == 0;
 }
-
-// libplist expands every reference into a node of its own and recurses once
-// per level, so a few hundred bytes of shared containers would make it build
-// billions of nodes, and deep nesting would exhaust the stack. This walks the
-// object graph first and refuses input whose tree would be deeper than
-// PropertyList::MaximumDepth or have more nodes than the input could hold
-// without shared containers, or whose structure does not fit in the bytes.
-class BinaryStructureCheck {
-public:
-    BinaryStructureCheck(const uint8_t* bytes, size_t length) : m_bytes(bytes), m_length(length) {}
-
-    bool isAcceptable()
-    {
-        if (!hasBinaryHeader(m_bytes, m_length) || m_length < sizeof(BinaryHeader) + 1 + BinaryTrailerSize)
-            return false;
-        const uint8_t* trailer = m_bytes + m_length - BinaryTrailerSize;
-        m_offsetSize = trailer[6];
-        m_referenceSize = trailer[7];
-        uint64_t objectCount = readBigEndian(trailer + 8, 8);
-        uint64_t topObject = readBigEndian(trailer + 16, 8);
-        m_offsetTable = readBigEndian(trailer + 24, 8);
-        m_objectsEnd = m_length - BinaryTrailerSize;
-        if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
-            return false;
-        if (objectCount == 0 || topObject >= objectCount || m_offsetTable < sizeof(BinaryHeader)
-            || m_offsetTable > m_objectsEnd || (m_objectsEnd - m_offsetTable) / m_offsetSize < objectCount)
-            return false;
-        m_objects.assign(objectCount, ObjectInfo {});
-        m_nodeLimit = 4 * static_cast<uint64_t>(m_length) + 16;
-        uint64_t nodes = 0;
-        return visit(topObject, 0, nodes);
-    }
-
-private:
-    enum class State : uint8_t { Unvisited, InProgress, Done };
-    struct ObjectInfo {
-        State state = State::Unvisited;
-        uint64_t nodes = 0; // nodes of the expanded tree below and including this object
-    };
-
-    bool visit(uint64_t object, unsigned depth, uint64_t& nodes)
-    {
-        ObjectInfo& info = m_objects[object];
-        if (info.state == State::InProgress)
-            return false; // a container that contains itself
-        if (info.state == State::Done) {
-            nodes = info.nodes;
-            return true;
-        }
-        uint64_t offset = readBigEndian(m_bytes + m_offsetTable + object * m_offsetSize, m_offsetSize);
-        if (offset < sizeof(BinaryHeader) || offset >= m_offsetTable)
-            return false;
-        uint8_t marker = m_bytes[offset];
-        uint8_t kind = marker >> 4;
-        uint64_t total = 1;
-        // Arrays (0xA), ordered sets (0xB), sets (0xC) and dictionaries
-        // (0xD) refer to other objects.
-        if (kind >= 0xA && kind <= 0xD) {
-            if (depth >= PropertyList::MaximumDepth)
-                return false;
-            uint64_t position = offset + 1;
-            uint64_t count = marker & 0x0f;
-            if (count == 0x0f && !readCount(position, count))
-                return false;
-            uint64_t references = kind == 0xD ? 2 * count : count;
-            if (kind == 0xD && references / 2 != count)
-                return false;
-            if ((m_offsetTable - position) / m_referenceSize < references)
-                return false;
-            info.state = State::InProgress;
-            for (uint64_t i = 0; i < references; ++i) {
-                uint64_t element = readBigEndian(m_bytes + position + i * m_referenceSize, m_referenceSize);
-                uint64_t elementNodes = 0;
-                if (element >= m_objects.size() || (kind == 0xD && i < count && !isUsableKey(element))
-                    || !visit(element, depth + 1, elementNodes))
-                    return false;
-                total += elementNodes;
-                if (total > m_nodeLimit)
-                    return false;
-            }
-        }
-        info.state = State::Done;
-        info.nodes = total;
-        nodes = total;
-        return true;
-    }
-
-    // Dictionary keys must be strings (ASCII 0x5, UTF-16 0x6) without
-    // U+0000: libplist 2.2 trusts both and fails an assertion otherwise.
-    bool isUsableKey(uint64_t object) const
-    {
-        uint64_t offset = readBigEndian(m_bytes + m_offsetTable + object * m_offsetSize, m_offsetSize);
-        if (offset < sizeof(BinaryHeader) || offset >= m_offsetTable)
-            return false;
-        uint8_t marker = m_bytes[offset];
-        uint8_t kind = marker >> 4;
-        if (kind != 0x5 && kind != 0x6)
-            return false;
-        uint64_t position = offset + 1;
-        uint64_t count = marker & 0x0f;
-        if (count == 0x0f && !readCount(position, count))
-            return false;
-        size_t unitSize = kind == 0x5 ? 1 : 2;
-        if ((m_offsetTable - position) / unitSize < count)
-            return false;
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint8_t* unit = m_bytes + position + i * unitSize;
-            if (unit[0] == 0 && unit[unitSize - 1] == 0)
-                return false;
-        }
-        return true;
-    }
-
-    // A count of 15 or more follows the marker as an integer object.
-    bool readCount(uint64_t& position, uint64_t& count) const
-    {
-        if (position >= m_offsetTable)
-            return false;
-        uint8_t marker = m_bytes[position];
-        if ((marker >> 4) != 0x1 || (marker & 0x0f) > 3)
-            return false;
-        uint64_t size = uint64_t(1) << (marker & 0x0f);
-        if (m_offsetTable - position - 1 < size)
-            return false;
-        count = readBigEndian(m_bytes + position + 1, size);
-        position += 1 + size;
-        return true;
-    }
-
-    const uint8_t* m_bytes;
-    size_t m_length;
-    uint64_t m_offsetTable = 0;
-    uint64_t m_objectsEnd = 0;
-    size_t m_offsetSize = 0;
-    size_t m_referenceSize = 0;
-    uint64_t m_nodeLimit = 0;
-    std::vector<ObjectInfo> m_objects;
-};
 
 // libplist has no public way to make a date from any time, nor an integer
 // above INT64_MAX, but its binary reader makes both: a one-object binary
@@ -789,11 +638,7 @@ Ref<Object> PropertyList::propertyListWithBytes(const void* bytes, size_t length
     PropertyListFormat formatRead;
     switch (inputKind(input, length)) {
     case InputKind::Binary: {
-        if (!BinaryStructureCheck(input, length).isAcceptable())
-            return nullptr;
-        plist_t root = nullptr;
-        plist_from_bin(static_cast<const char*>(bytes), static_cast<uint32_t>(length), &root);
-        result = readLibplistTree(root, mutability);
+        result = readBinaryPropertyList(input, length, mutability);
         formatRead = PropertyListFormat::Binary;
         break;
     }
