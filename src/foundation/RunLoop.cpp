@@ -354,8 +354,10 @@ RunLoop::RunResult RunLoop::runInMode(const String* modeName, TimeInterval secon
     if (m_stopRequested.exchange(false, std::memory_order_acq_rel))
         return RunResult::Stopped;
     bool timedOut = false;
+    // Kept across the passes of the run, so a pass allocates nothing.
+    std::vector<Ref<RunLoopSource>> due;
     for (;;) {
-        int performed = performSignalledSources(mode, returnAfterSourceHandled);
+        int performed = performSignalledSources(mode, returnAfterSourceHandled, due);
         if (m_stopRequested.exchange(false, std::memory_order_acq_rel))
             return RunResult::Stopped;
         if (returnAfterSourceHandled && performed)
@@ -371,9 +373,8 @@ RunLoop::RunResult RunLoop::runInMode(const String* modeName, TimeInterval secon
     }
 }
 
-int RunLoop::performSignalledSources(Mode* mode, bool justOne)
+int RunLoop::performSignalledSources(Mode* mode, bool justOne, std::vector<Ref<RunLoopSource>>& due)
 {
-    std::vector<Ref<RunLoopSource>> due;
     {
         Locker locker(m_lock);
         for (const Ref<RunLoopSource>& source : mode->sources) {
@@ -398,6 +399,8 @@ int RunLoop::performSignalledSources(Mode* mode, bool justOne)
                 break;
         }
     }
+    // With no lock held: this may let go of the last reference to a source.
+    due.clear();
     return performed;
 }
 

@@ -146,8 +146,9 @@ private:
 
     bool isOwnedByCallingThread() const;
     // Performs the signalled sources of `mode` once each; the number
-    // performed (at most one with `justOne`).
-    int performSignalledSources(Mode* mode, bool justOne);
+    // performed (at most one with `justOne`). `due` is scratch space, left
+    // empty.
+    int performSignalledSources(Mode* mode, bool justOne, std::vector<Ref<RunLoopSource>>& due);
     bool hasSignalledSource(Mode* mode) const;
     bool hasValidSource(Mode* mode) const;
     // Sleeps until there is something to do or `deadline` (monotonic
