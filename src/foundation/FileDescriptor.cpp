@@ -103,12 +103,13 @@ protected:
     {
         FileDescriptor* monitor = m_monitor.get();
         uint32_t types;
+        uint32_t enabled;
         {
             Locker locker(monitor->m_lock);
             uint32_t events = takeReadyEvents();
             if (!monitor->isValid() || !isValid())
                 return false;
-            uint32_t enabled = monitor->m_enabledTypes.load(std::memory_order_relaxed);
+            enabled = monitor->m_enabledTypes.load(std::memory_order_relaxed);
             types = typesForEvents(events) & enabled;
             // A report that finds its types off (a nested run's, or another
             // loop's during a callout) takes the watches down to what is on.
@@ -126,8 +127,13 @@ protected:
         // if the callout lets go of both.
         if (monitor->m_callout)
             monitor->m_callout(monitor, types, monitor->m_context.info);
-        Locker locker(monitor->m_lock);
-        monitor->updateSourcesWatches();
+        // Every other change of the types updates the watches itself; only
+        // the types taken above are not yet off in them. Back to what they
+        // were, they are what the watches already follow.
+        if (monitor->m_enabledTypes.load(std::memory_order_acquire) != enabled) {
+            Locker locker(monitor->m_lock);
+            monitor->updateSourcesWatches();
+        }
         return true;
     }
 
