@@ -143,8 +143,11 @@ int main()
     Ref<String> locale = environment->localeID();
     PXCUPSLog(CFSTR("DEBUG: "), CFSTR("pxcore-example-filter: job %u \"%@\" for queue %@, CUPS 0x%x, locale %@"), jobID,
         environment->jobTitle(), environment->queueName(), environment->CUPSVersion(), locale.get());
-    if (Ref<px::Bundle> bundle = environment->filterBundle())
-        PXLog(__PRETTY_FUNCTION__, CFSTR("filter bundle %@"), bundle->bundlePath());
+    // A filter installed inside a bundle (.../Name.bundle/Contents/MacOS/)
+    // finds its resources there; one installed on its own has none.
+    Ref<px::Bundle> bundle = environment->filterBundle();
+    if (bundle && bundle->bundleIdentifier())
+        PXLog(__PRETTY_FUNCTION__, CFSTR("filter bundle %@ at %@"), bundle->bundleIdentifier(), bundle->bundlePath());
 
     PXCUPSLog(CFSTR("STATE: "), CFSTR("+" PXEXAMPLE_STATE_REASON));
     PXCUPSLog(CFSTR("INFO: "), CFSTR("Preparing job %u"), jobID);
