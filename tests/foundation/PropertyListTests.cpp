@@ -444,6 +444,125 @@ TEST(PropertyListTest, MalformedInputReadsAsNothing)
         binaryPropertyList(chain(PropertyList::MaximumDepth)).size()));
 }
 
+// `plist` with byte `at` of its 32-byte trailer set to `value`.
+std::string withTrailerByte(std::string plist, size_t at, uint8_t value)
+{
+    plist[plist.size() - 32 + at] = static_cast<char>(value);
+    return plist;
+}
+
+// `plist` (made by binaryPropertyList()) with the offset of object `object`
+// set to `offset`.
+std::string withObjectOffset(std::string plist, size_t object, uint16_t offset)
+{
+    size_t tableOffset = 0;
+    for (size_t i = 0; i < 8; ++i)
+        tableOffset = (tableOffset << 8) | static_cast<uint8_t>(plist[plist.size() - 8 + i]);
+    plist[tableOffset + 2 * object] = static_cast<char>(offset >> 8);
+    plist[tableOffset + 2 * object + 1] = static_cast<char>(offset & 0xff);
+    return plist;
+}
+
+TEST(PropertyListTest, BinaryObjectsOfEveryTypeAndTheirRefusals)
+{
+    using std::string;
+    // Markers and payloads as the binary form lays them out (type in the
+    // high four bits; integers of 1, 2, 4 and 8 bytes, the 8-byte ones
+    // signed; 16-byte integers as plistlib writes unsigned values above
+    // INT64_MAX; IEEE reals; dates as float64 seconds since 2001). Expected
+    // values: the canonical text, computed by hand from those bytes.
+    const string dictionaryOfOne("\xD1\x00\x01\x00\x02", 5); // key object 1, value object 2
+    string valid = binaryPropertyList({dictionaryOfOne, "\x51k", "\x51v"});
+    struct Row {
+        const char* name;
+        string input;
+        const char* expected; // "(null)": refused
+    } rows[] = {
+        {"false", binaryPropertyList({"\x08"}), "false"},
+        {"true", binaryPropertyList({"\x09"}), "true"},
+        {"a one-byte integer, unsigned", binaryPropertyList({"\x10\xff"}), "i:255"},
+        {"a two-byte integer", binaryPropertyList({string("\x11\x01\x00", 3)}), "i:256"},
+        {"a four-byte integer, unsigned", binaryPropertyList({"\x12\xff\xff\xff\xff"}), "i:4294967295"},
+        {"an eight-byte integer, signed", binaryPropertyList({"\x13\xff\xff\xff\xff\xff\xff\xff\xfe"}), "i:-2"},
+        {"a sixteen-byte integer above INT64_MAX",
+            binaryPropertyList({string("\x14\0\0\0\0\0\0\0\0\xff\xff\xff\xff\xff\xff\xff\xff", 17)}),
+            "i:18446744073709551615"},
+        {"a sixteen-byte integer below INT64_MIN's 64 bits",
+            binaryPropertyList({string("\x14\xff\xff\xff\xff\xff\xff\xff\xff\x80\0\0\0\0\0\0\0", 17)}),
+            "i:-9223372036854775808"},
+        {"a sixteen-byte integer beyond 64 bits",
+            binaryPropertyList({string("\x14\0\0\0\0\0\0\0\x01\0\0\0\0\0\0\0\0", 17)}), "(null)"},
+        {"a 32-byte integer", binaryPropertyList({string("\x15") + string(32, '\0')}), "(null)"},
+        {"a four-byte real", binaryPropertyList({string("\x22\x3f\xc0\x00\x00", 5)}), "r:1.5"},
+        {"an eight-byte real", binaryPropertyList({string("\x23\xbf\xf8\0\0\0\0\0\0", 9)}), "r:-1.5"},
+        {"a one-byte real", binaryPropertyList({"\x20\x3f"}), "(null)"},
+        {"a date", binaryPropertyList({string("\x33\x41\xcd\x6f\x35\x40\x00\x00\x00", 9)}), "t:987654784000000"},
+        {"a date of four bytes", binaryPropertyList({string("\x32\x3f\xc0\x00\x00", 5)}), "(null)"},
+        {"data", binaryPropertyList({string("\x43\x00\x01\xff", 4)}), "d:0001ff"},
+        {"empty data", binaryPropertyList({"\x40"}), "d:"},
+        {"an ASCII string", binaryPropertyList({"\x55hello"}), R"(s:"hello")"},
+        {"a string whose count follows the marker", binaryPropertyList({"\x5f\x10\x03" "abc"}), R"(s:"abc")"},
+        {"a count of two bytes", binaryPropertyList({string("\x5f\x11\x00\x02" "ab", 6)}), R"(s:"ab")"},
+        {"a count that is no integer", binaryPropertyList({"\x5f\x51" "a"}), "(null)"},
+        {"a count of sixteen bytes", binaryPropertyList({string("\x5f\x14") + string(15, '\0') + "\x01" "a"}),
+            "(null)"},
+        {"a UTF-16 string with a surrogate pair",
+            binaryPropertyList({string("\x63\x00\xe9\xd8\x3d\xde\x00", 7)}), R"(s:"\u00e9\ud83d\ude00")"},
+        {"an array", binaryPropertyList({string("\xA2\x00\x01\x00\x01", 5), "\x10\x07"}), "[i:7,i:7]"},
+        {"a set, read as an array", binaryPropertyList({string("\xC1\x00\x01", 3), "\x09"}), "[true]"},
+        {"a dictionary", valid, R"({"k":s:"v"})"},
+        {"a later equal key replaces an earlier one",
+            binaryPropertyList({string("\xD2\x00\x01\x00\x01\x00\x02\x00\x03", 9), "\x51k", "\x51x", "\x51y"}),
+            R"({"k":s:"y"})"},
+        {"null", binaryPropertyList({string(1, '\0')}), "(null)"},
+        {"fill", binaryPropertyList({"\x0f"}), "(null)"},
+        {"a UID", binaryPropertyList({"\x80\x05"}), "(null)"},
+        {"an ordered set", binaryPropertyList({"\xB0"}), "(null)"},
+        {"an unassigned type", binaryPropertyList({"\x70"}), "(null)"},
+        // Trailer fields: offset size (6), reference size (7), object count
+        // (15, the last byte of 8..15), top object (23), table offset (31).
+        {"an offset size of 0", withTrailerByte(valid, 6, 0), "(null)"},
+        {"a reference size of 9", withTrailerByte(valid, 7, 9), "(null)"},
+        {"no objects", withTrailerByte(valid, 15, 0), "(null)"},
+        {"more objects than the offset table holds", withTrailerByte(valid, 15, 4), "(null)"},
+        {"a top object past the count", withTrailerByte(valid, 23, 3), "(null)"},
+        {"an offset table inside the header", withTrailerByte(valid, 31, 4), "(null)"},
+        {"an offset table in the trailer", withTrailerByte(valid, 31, static_cast<uint8_t>(valid.size() - 20)),
+            "(null)"},
+        {"an offset into the header", withObjectOffset(valid, 2, 3), "(null)"},
+        {"an offset into the offset table", withObjectOffset(valid, 2, static_cast<uint16_t>(valid.size() - 38)),
+            "(null)"},
+        {"a string running into the offset table", binaryPropertyList({"\x55" "ab"}), "(null)"},
+        {"a real running into the offset table", binaryPropertyList({"\x23\x00"}), "(null)"},
+        {"a count running into the offset table", binaryPropertyList({"\x5f\x13\x00"}), "(null)"},
+        {"array references running into the offset table", binaryPropertyList({string("\xA3\x00\x00", 3)}),
+            "(null)"},
+        {"a value reference to no object", binaryPropertyList({string("\xD1\x00\x01\x00\x09", 5), "\x51k"}),
+            "(null)"},
+        {"a dictionary that holds itself", binaryPropertyList({string("\xD1\x00\x01\x00\x00", 5), "\x51k"}),
+            "(null)"},
+        {"two arrays that hold each other",
+            binaryPropertyList({string("\xA1\x00\x01", 3), string("\xA1\x00\x00", 3)}), "(null)"},
+    };
+    for (const auto& row : rows) {
+        Ref<Object> read = PropertyList::propertyListWithBytes(row.input.data(), row.input.size());
+        EXPECT_EQ(canonical(read.get()), row.expected) << row.name;
+    }
+
+    // Every shorter prefix of a whole list loses its trailer (shorter than
+    // the header it would be old-style text).
+    for (size_t length = 8; length < valid.size(); ++length)
+        EXPECT_FALSE(PropertyList::propertyListWithBytes(valid.data(), length)) << "the first " << length << " bytes";
+
+    // An object referred to twice is read twice: mutable copies stay apart.
+    string shared = binaryPropertyList({string("\xA2\x00\x01\x00\x01", 5), "\x51x"});
+    Ref<Object> read = PropertyList::propertyListWithBytes(shared.data(), shared.size(),
+        PropertyListMutability::MutableContainersAndLeaves);
+    auto* elements = dynamic_cast<Array*>(read.get());
+    ASSERT_TRUE(elements && elements->count() == 2);
+    EXPECT_NE(elements->objectAtIndex(0), elements->objectAtIndex(1));
+}
+
 TEST(PropertyListTest, FormatIsDetectedFromTheBytes)
 {
     Ref<Dictionary> plist = dictionary({{"a", text("b")}});
