@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache clang libclang-rt-dev
-  libicu-dev libplist-dev libplist-utils liburiparser-dev libcups2-dev libssl-dev
+  libicu-dev libplist-dev libplist-utils liburiparser-dev libcups2-dev libssl-dev libunwind-dev
   libgtest-dev libgmock-dev libbenchmark-dev libuv1-dev python3
   cups-daemon cups-client cups-ppdc cups-filters openprinting-ppds locales
 )

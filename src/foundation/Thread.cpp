@@ -3,13 +3,35 @@
 #include <PXCore/foundation/Dictionary.h>
 #include <PXCore/foundation/String.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
 #include <string>
 #include <unistd.h>
+
+// ThreadSanitizer ends its record of a thread before the thread's key
+// destructors run, and libunwind's destructor for its per-thread cache then
+// takes a lock TSan can no longer track, which crashes. TSan builds walk the
+// stack with the C++ runtime's unwinder instead: slower, same frames.
+#if defined(__SANITIZE_THREAD__)
+#define PXCORE_UNWINDS_WITH_LIBUNWIND 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PXCORE_UNWINDS_WITH_LIBUNWIND 0
+#endif
+#endif
+#ifndef PXCORE_UNWINDS_WITH_LIBUNWIND
+#define PXCORE_UNWINDS_WITH_LIBUNWIND 1
+#endif
+
+#if PXCORE_UNWINDS_WITH_LIBUNWIND
+#define UNW_LOCAL_ONLY
+#include <libunwind.h>
+#else
 #include <unwind.h>
+#endif
 
 namespace px {
 
@@ -171,10 +193,34 @@ Dictionary* Thread::threadDictionary()
 
 std::vector<void*> Thread::callStackReturnAddresses()
 {
-    // The unwinder of the C++ runtime walks the frames as exceptions do, from
-    // the unwind tables, so frames without frame pointers count too. (Not the
-    // C library's backtrace(): sanitizers replace it with an unwinder of
-    // their own that may drop or add frames.)
+    // Both unwinders walk the frames from the unwind tables, as exceptions
+    // do, so frames without frame pointers count too. (Not the C library's
+    // backtrace(): sanitizers replace it with an unwinder of their own that
+    // may drop or add frames.)
+#if PXCORE_UNWINDS_WITH_LIBUNWIND
+    // libunwind keeps what it learnt about each code address, so a walk past
+    // known frames costs a few memory reads per frame instead of interpreting
+    // their unwind rules again. The cache is per thread, so a walk takes no
+    // lock and masks no signals.
+    static const bool cachesPerThread = [] {
+        unw_set_caching_policy(unw_local_addr_space, UNW_CACHE_PER_THREAD);
+        return true;
+    }();
+    (void)cachesPerThread;
+
+    // Most stacks fit the first buffer; a deeper one is walked again into a
+    // buffer twice the size until the walk stops short of its end.
+    std::vector<void*> addresses(128);
+    for (;;) {
+        int capacity = static_cast<int>(addresses.size());
+        int count = unw_backtrace(addresses.data(), capacity);
+        if (count < capacity) {
+            addresses.resize(static_cast<size_t>(std::max(count, 0)));
+            break;
+        }
+        addresses.resize(addresses.size() * 2);
+    }
+#else
     std::vector<void*> addresses;
     addresses.reserve(64);
     auto collect = [](_Unwind_Context* context, void* target) -> _Unwind_Reason_Code {
@@ -183,6 +229,7 @@ std::vector<void*> Thread::callStackReturnAddresses()
         return _URC_NO_REASON;
     };
     _Unwind_Backtrace(collect, &addresses);
+#endif
     // The first address is in this function itself.
     if (!addresses.empty())
         addresses.erase(addresses.begin());
