@@ -191,9 +191,9 @@ Ref<URL> existingItemURL(const String* path)
     return URL::fileURLWithPath(path, isDirectory);
 }
 
-String* stringValue(const Dictionary* dictionary, const char* key)
+String* stringValue(const Dictionary* dictionary, const String* key)
 {
-    return dynamic_cast<String*>(dictionary->objectForKey(String::withUTF8(key).get()));
+    return dynamic_cast<String*>(dictionary->objectForKey(key));
 }
 
 } // namespace
@@ -358,7 +358,7 @@ Ref<String> Bundle::executablePath() const
 {
     if (m_mainExecutable)
         return m_mainExecutable;
-    Ref<String> name = stringValue(m_info.get(), "CFBundleExecutable");
+    Ref<String> name = stringValue(m_info.get(), PX_STR("CFBundleExecutable"));
     if (!name || name->isEmpty() || name->containsString(PX_STR("/")))
         name = m_path->lastPathComponent()->stringByDeletingPathExtension();
     return executablesPath()->stringByAppendingPathComponent(name.get());
@@ -385,11 +385,14 @@ Object* Bundle::objectForInfoDictionaryKey(const String* key) const
     return key ? m_info->objectForKey(key) : nullptr;
 }
 
-String* Bundle::bundleIdentifier() const { return stringValue(m_info.get(), "CFBundleIdentifier"); }
+String* Bundle::bundleIdentifier() const { return stringValue(m_info.get(), PX_STR("CFBundleIdentifier")); }
 
-String* Bundle::developmentRegion() const { return stringValue(m_info.get(), "CFBundleDevelopmentRegion"); }
+String* Bundle::developmentRegion() const { return stringValue(m_info.get(), PX_STR("CFBundleDevelopmentRegion")); }
 
-uint32_t Bundle::versionNumber() const { return packedVersionNumber(stringValue(m_info.get(), "CFBundleVersion")); }
+uint32_t Bundle::versionNumber() const
+{
+    return packedVersionNumber(stringValue(m_info.get(), PX_STR("CFBundleVersion")));
+}
 
 uint32_t Bundle::packedVersionNumber(const String* version)
 {

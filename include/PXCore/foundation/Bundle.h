@@ -45,9 +45,11 @@ public:
 
     // ---- Finding bundles ------------------------------------------------------------
     // The bundle for the directory at `path` (relative paths are read against
-    // the working directory; "." and ".." components are removed). The same
-    // object for every path that names the same directory text. Null for a
-    // null or empty path or when no directory exists there.
+    // the working directory, a leading "~" is expanded, "." and ".."
+    // components are removed lexically). Every path that comes out the same
+    // gives the same object; symbolic links are not resolved, so a link and
+    // its target give two bundles. Null for a null or empty path or when no
+    // directory exists there.
     [[nodiscard]] static Ref<Bundle> bundleWithPath(const String* path);
     // The same for a file URL; null for a null URL or one of another scheme.
     [[nodiscard]] static Ref<Bundle> bundleWithURL(const URL* url);
@@ -73,11 +75,13 @@ public:
     [[nodiscard]] Ref<URL> builtInPlugInsURL() const;
     // The URL of the executable file: the running program for the main
     // bundle; otherwise the file named by "CFBundleExecutable" (the bundle's
-    // name without its extension when the key is absent) in MacOS/. Null
-    // when that file does not exist.
+    // name without its extension when the key is absent) in the executables
+    // folder, Contents/MacOS/ (a flat bundle's own directory). Null when that
+    // is not a regular file.
     [[nodiscard]] Ref<URL> executableURL() const;
-    // The URL of another executable file called `name` in MacOS/; null for a
-    // null, empty or "/"-holding name or a file that does not exist.
+    // The URL of another executable file called `name` in the executables
+    // folder; null for a null, empty or "/"-holding name or when that is not
+    // a regular file.
     [[nodiscard]] Ref<URL> auxiliaryExecutableURL(const String* name) const;
 
     // ---- Information dictionary ---------------------------------------------------------
@@ -114,8 +118,9 @@ public:
     // first for each language of the "AppleLanguages" preference (an array
     // of language IDs such as "de", "zh-Hans", "en-US") in order, then for
     // the locale of the environment (the first of LC_ALL, LC_MESSAGES and
-    // LANG that is set and not empty; "C" and "POSIX" name no language),
-    // then for the development region, then "en", "English" and "Base".
+    // LANG that is set and not empty, as the C library reads them; "C" and
+    // "POSIX" name no language), then for the development region, then "en",
+    // "English" and "Base".
     // Null when none of them matches. See matchLocalization for what matches.
     [[nodiscard]] Ref<String> preferredLocalization() const;
     // The localization among `available` (an array of names; others are
@@ -147,7 +152,8 @@ public:
     // "Localizable"), the file `<table>.strings` of the preferred
     // localization, in the old-style text form (UTF-8 or UTF-16), XML or
     // binary. When the table or the key is missing (or its value is not a
-    // string): `value`, or `key` when `value` is null. Null for a null key.
+    // string): an immutable copy of `value`, or of `key` when `value` is
+    // null. Null for a null key.
     // Tables are read once per localization and kept.
     [[nodiscard]] Ref<String> localizedString(const String* key, const String* value, const String* table) const;
 
