@@ -14,7 +14,7 @@
 
 namespace bundletest {
 
-// Laid out by the test build: an Info.plist, MacOS/Test and MacOS/Helper
+// Laid out by the test build: an Info.plist, MacOS/Test and MacOS/Converter
 // (real shared objects), Resources/Shared.txt, and en.lproj (old-style
 // Localizable.strings) and de.lproj (XML Localizable.strings) each with a
 // Greeting.txt.

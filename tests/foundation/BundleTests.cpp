@@ -325,7 +325,7 @@ TEST(BundleTest, LocationsInTheContentsLayout)
     std::string contents = testBundlePath() + "/Contents";
     EXPECT_EQ(text(bundle->bundleURL()->string()), "file://" + testBundlePath() + "/");
     EXPECT_EQ(pathOf(bundle->executableURL().get()), contents + "/MacOS/Test");
-    EXPECT_EQ(pathOf(bundle->auxiliaryExecutableURL(str("Helper").get()).get()), contents + "/MacOS/Helper");
+    EXPECT_EQ(pathOf(bundle->auxiliaryExecutableURL(str("Converter").get()).get()), contents + "/MacOS/Converter");
 
     // Directory URLs, whether or not the folders exist.
     EXPECT_EQ(text(bundle->resourcesDirectoryURL()->string()), "file://" + contents + "/Resources/");

@@ -146,8 +146,8 @@ TEST(CFBundleTest, InformationAndLocations)
     const Case cases[] = {
         { "bundle", CFBundleCopyBundleURL(bundle.get()), testBundlePath() },
         { "executable", CFBundleCopyExecutableURL(bundle.get()), contents + "/MacOS/Test" },
-        { "auxiliary executable", CFBundleCopyAuxiliaryExecutableURL(bundle.get(), CFSTR("Helper")),
-            contents + "/MacOS/Helper" },
+        { "auxiliary executable", CFBundleCopyAuxiliaryExecutableURL(bundle.get(), CFSTR("Converter")),
+            contents + "/MacOS/Converter" },
         { "missing auxiliary executable", CFBundleCopyAuxiliaryExecutableURL(bundle.get(), CFSTR("Nope")), "<null>" },
         { "resources", CFBundleCopyResourcesDirectoryURL(bundle.get()), contents + "/Resources" },
         { "frameworks", CFBundleCopyPrivateFrameworksURL(bundle.get()), contents + "/Frameworks" },
