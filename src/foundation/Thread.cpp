@@ -28,10 +28,10 @@
 
 #if PXCORE_UNWINDS_WITH_LIBUNWIND
 #define UNW_LOCAL_ONLY
+#include <dlfcn.h>
 #include <libunwind.h>
-#else
-#include <unwind.h>
 #endif
+#include <unwind.h>
 
 namespace px {
 
@@ -191,45 +191,77 @@ Dictionary* Thread::threadDictionary()
     return m_dictionary.get();
 }
 
+#if PXCORE_UNWINDS_WITH_LIBUNWIND
+namespace {
+
+// libunwind's walker, loaded privately (RTLD_LOCAL). Linked normally it would
+// put its own _Unwind_* functions, which every C++ throw goes through, and a
+// weak backtrace() ahead of the C++ runtime's and the C library's in the
+// process's symbol search; loaded this way only this file calls into it.
+// Null when the library is not there: the C++ runtime's unwinder is used.
+using BacktraceFunction = int (*)(void** addresses, int capacity);
+
+// libunwind's header maps its names onto per-architecture symbols.
+#define PXCORE_SYMBOL_NAME(name) PXCORE_SYMBOL_TEXT(name)
+#define PXCORE_SYMBOL_TEXT(name) #name
+
+BacktraceFunction libunwindBacktrace()
+{
+    static const BacktraceFunction function = []() -> BacktraceFunction {
+        void* library = dlopen("libunwind.so.8", RTLD_NOW | RTLD_LOCAL);
+        if (!library)
+            return nullptr;
+        using SetCachingPolicy = int (*)(unw_addr_space_t, unw_caching_policy_t);
+        auto setCachingPolicy = reinterpret_cast<SetCachingPolicy>(dlsym(library, PXCORE_SYMBOL_NAME(unw_set_caching_policy)));
+        auto* localAddressSpace = static_cast<unw_addr_space_t*>(dlsym(library, PXCORE_SYMBOL_NAME(unw_local_addr_space)));
+        auto backtrace = reinterpret_cast<BacktraceFunction>(dlsym(library, "unw_backtrace"));
+        if (!setCachingPolicy || !localAddressSpace || !backtrace)
+            return nullptr;
+        // libunwind keeps what it learnt about each code address, so a walk
+        // past known frames costs a few memory reads per frame instead of
+        // interpreting their unwind rules again. The cache is per thread, so
+        // a walk takes no lock and masks no signals.
+        setCachingPolicy(*localAddressSpace, UNW_CACHE_PER_THREAD);
+        return backtrace;
+    }();
+    return function;
+}
+
+} // namespace
+#endif
+
 std::vector<void*> Thread::callStackReturnAddresses()
 {
     // Both unwinders walk the frames from the unwind tables, as exceptions
     // do, so frames without frame pointers count too. (Not the C library's
     // backtrace(): sanitizers replace it with an unwinder of their own that
     // may drop or add frames.)
-#if PXCORE_UNWINDS_WITH_LIBUNWIND
-    // libunwind keeps what it learnt about each code address, so a walk past
-    // known frames costs a few memory reads per frame instead of interpreting
-    // their unwind rules again. The cache is per thread, so a walk takes no
-    // lock and masks no signals.
-    static const bool cachesPerThread = [] {
-        unw_set_caching_policy(unw_local_addr_space, UNW_CACHE_PER_THREAD);
-        return true;
-    }();
-    (void)cachesPerThread;
-
-    // Most stacks fit the first buffer; a deeper one is walked again into a
-    // buffer twice the size until the walk stops short of its end.
-    std::vector<void*> addresses(128);
-    for (;;) {
-        int capacity = static_cast<int>(addresses.size());
-        int count = unw_backtrace(addresses.data(), capacity);
-        if (count < capacity) {
-            addresses.resize(static_cast<size_t>(std::max(count, 0)));
-            break;
-        }
-        addresses.resize(addresses.size() * 2);
-    }
-#else
     std::vector<void*> addresses;
-    addresses.reserve(64);
-    auto collect = [](_Unwind_Context* context, void* target) -> _Unwind_Reason_Code {
-        if (uintptr_t address = _Unwind_GetIP(context))
-            static_cast<std::vector<void*>*>(target)->push_back(reinterpret_cast<void*>(address));
-        return _URC_NO_REASON;
-    };
-    _Unwind_Backtrace(collect, &addresses);
+#if PXCORE_UNWINDS_WITH_LIBUNWIND
+    if (BacktraceFunction backtrace = libunwindBacktrace()) {
+        // Most stacks fit the first buffer; a deeper one is walked again into
+        // a buffer twice the size until the walk stops short of its end.
+        addresses.resize(128);
+        for (;;) {
+            int capacity = static_cast<int>(addresses.size());
+            int count = backtrace(addresses.data(), capacity);
+            if (count < capacity) {
+                addresses.resize(static_cast<size_t>(std::max(count, 0)));
+                break;
+            }
+            addresses.resize(addresses.size() * 2);
+        }
+    }
 #endif
+    if (addresses.empty()) {
+        addresses.reserve(64);
+        auto collect = [](_Unwind_Context* context, void* target) -> _Unwind_Reason_Code {
+            if (uintptr_t address = _Unwind_GetIP(context))
+                static_cast<std::vector<void*>*>(target)->push_back(reinterpret_cast<void*>(address));
+            return _URC_NO_REASON;
+        };
+        _Unwind_Backtrace(collect, &addresses);
+    }
     // The first address is in this function itself.
     if (!addresses.empty())
         addresses.erase(addresses.begin());
