@@ -1,10 +1,10 @@
 // Reading and writing a 10,000-entry property list (a dictionary of mixed
 // values) in XML and binary form through px::PropertyList, beside libplist's
-// own parse and write of the same bytes (the layer's extra work is the
-// conversion between libplist's tree and objects), beside what a libplist
-// client does with the same list (visit every value read; build the tree
-// before writing), and beside Python's plistlib on the same files, timed
-// once with timeit in a child process.
+// own parse and write of the same bytes (the layer reads both forms with
+// readers of its own, straight into objects, and writes through libplist's
+// tree), beside what a libplist client does with the same list (visit every
+// value read; build the tree before writing), and beside Python's plistlib
+// on the same files, timed once with timeit in a child process.
 #include <PXCore/foundation/Array.h>
 #include <PXCore/foundation/Boolean.h>
 #include <PXCore/foundation/Data.h>

@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a property list; the seeds are XML, so most
-// inputs take libplist's XML reader behind the layer's own nesting check.
+// inputs take the layer's own XML reader.
 #include <PXCore/foundation/PropertyList.h>
 
 #include "PropertyListRoundTrip.h"

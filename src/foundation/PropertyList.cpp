@@ -13,6 +13,7 @@
 #include "PropertyListContainers.h"
 #include "StringEncoding.h"
 #include "TypeIDs.h"
+#include "XMLPropertyListReader.h"
 
 #include <plist/plist.h>
 
@@ -40,10 +41,6 @@ struct PlistFree {
 };
 // Owns a libplist node and everything below it.
 using PlistNode = std::unique_ptr<void, PlistFree>;
-
-struct MallocFree {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
 
 void writeBigEndian(uint64_t value, uint8_t* bytes, size_t size)
 {
@@ -111,223 +108,7 @@ double dateFromParts(int32_t seconds, int32_t microseconds)
     return static_cast<double>(seconds) + static_cast<double>(microseconds) / 1000000;
 }
 
-// The exact time of a date node, from its binary form. Slow: only for times
-// that the candidates in dateValue() miss.
-bool exactDateFromBinaryForm(plist_t node, double& seconds)
-{
-    PlistNode wrapper(plist_new_array());
-    plist_array_append_item(wrapper.get(), plist_copy(node));
-    char* output = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(wrapper.get(), &output, &length);
-    std::unique_ptr<char, MallocFree> owner(output);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(output);
-    if (!output || length < sizeof(BinaryHeader) + BinaryTrailerSize)
-        return false;
-    const uint8_t* trailer = bytes + length - BinaryTrailerSize;
-    size_t offsetSize = trailer[6];
-    uint64_t objectCount = readBigEndian(trailer + 8, 8);
-    uint64_t offsetTable = readBigEndian(trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || offsetTable > length - BinaryTrailerSize
-        || (length - BinaryTrailerSize - offsetTable) / offsetSize < objectCount)
-        return false;
-    for (uint64_t i = 0; i < objectCount; ++i) {
-        uint64_t offset = readBigEndian(bytes + offsetTable + i * offsetSize, offsetSize);
-        if (offset + 9 <= offsetTable && bytes[offset] == 0x33) {
-            seconds = std::bit_cast<double>(readBigEndian(bytes + offset + 1, 8));
-            return true;
-        }
-    }
-    return false;
-}
-
 // ---- Reading ------------------------------------------------------------------------
-
-// Turns a libplist tree into objects.
-class TreeReader {
-public:
-    explicit TreeReader(PropertyListMutability mutability)
-        : m_containers(mutability != PropertyListMutability::Immutable)
-        , m_mutableLeaves(mutability == PropertyListMutability::MutableContainersAndLeaves)
-        , m_signedProbe(plist_new_uint(0))
-    {
-    }
-
-    Ref<Object> read(plist_t node, unsigned depth)
-    {
-        switch (plist_get_node_type(node)) {
-        case PLIST_BOOLEAN: {
-            uint8_t value = 0;
-            plist_get_bool_val(node, &value);
-            return Boolean::withValue(value);
-        }
-        case PLIST_UINT:
-            return readInteger(node);
-        case PLIST_REAL: {
-            double value = 0;
-            plist_get_real_val(node, &value);
-            return Number::numberWithDouble(value);
-        }
-        case PLIST_STRING: {
-            uint64_t length = 0;
-            const char* characters = plist_get_string_ptr(node, &length);
-            if (!characters)
-                return nullptr;
-            std::string_view utf8(characters, length);
-            return m_mutableLeaves ? String::mutableWithUTF8(utf8) : String::withUTF8(utf8);
-        }
-        case PLIST_DATE:
-            return Date::dateWithTimeIntervalSinceReferenceDate(dateValue(node));
-        case PLIST_DATA: {
-            uint64_t length = 0;
-            const char* bytes = plist_get_data_ptr(node, &length);
-            if (length > static_cast<uint64_t>(std::numeric_limits<Index>::max()) || (!bytes && length))
-                return nullptr;
-            if (!m_mutableLeaves)
-                return Data::withBytes(bytes, static_cast<Index>(length));
-            Ref<Data> data = Data::mutableData(static_cast<Index>(length));
-            data->appendBytes(bytes, static_cast<Index>(length));
-            return data;
-        }
-        case PLIST_ARRAY:
-            return depth < PropertyList::MaximumDepth ? readArray(node, depth + 1) : nullptr;
-        case PLIST_DICT:
-            return depth < PropertyList::MaximumDepth ? readDictionary(node, depth + 1) : nullptr;
-        case PLIST_KEY:
-        case PLIST_UID:
-        case PLIST_NONE:
-            break;
-        }
-        return nullptr;
-    }
-
-private:
-    // libplist 2.2 keeps every integer as 64 bits and marks the ones read
-    // as unsigned above INT64_MAX; the mark is not readable, but node
-    // comparison honours it: a node that compares equal to a signed node of
-    // the same bits is signed.
-    Ref<Object> readInteger(plist_t node)
-    {
-        uint64_t bits = 0;
-        plist_get_uint_val(node, &bits);
-        if (bits <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-            return Number::numberWithLongLong(static_cast<long long>(bits));
-        plist_set_uint_val(m_signedProbe.get(), bits);
-        if (plist_compare_node_value(node, m_signedProbe.get()))
-            return Number::numberWithLongLong(static_cast<long long>(bits));
-        return Number::numberWithUnsignedLongLong(bits);
-    }
-
-    // plist_get_date_val truncates the time to whole microseconds, drops the
-    // sign of the fraction and holds only 32-bit seconds. The stored time is
-    // found by comparing the node with dates made from nearby parts; a time
-    // none of them matches is read from the node's binary form.
-    static double dateValue(plist_t node)
-    {
-        int32_t seconds = 0;
-        int32_t microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        // Outside 32-bit seconds the parts are meaningless.
-        if (microseconds >= 0 && microseconds < 1000000) {
-            int32_t candidates[4] = {microseconds, -microseconds, microseconds + 1, -(microseconds + 1)};
-            for (int32_t candidate : candidates) {
-                if ((seconds > 0 && candidate < 0) || (seconds < 0 && candidate > 0))
-                    continue;
-                PlistNode probe(plist_new_date(seconds, candidate));
-                if (plist_compare_node_value(node, probe.get()))
-                    return dateFromParts(seconds, candidate);
-            }
-        }
-        double exact = 0;
-        if (exactDateFromBinaryForm(node, exact))
-            return exact;
-        return dateFromParts(seconds, 0);
-    }
-
-    Ref<Object> readArray(plist_t node, unsigned depth)
-    {
-        PropertyListContainerStack::Mark mark = m_containers.mark();
-        m_containers.reserveElements(plist_array_get_size(node));
-        plist_array_iter iterator = nullptr;
-        plist_array_new_iter(node, &iterator);
-        std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
-        for (;;) {
-            plist_t item = nullptr;
-            plist_array_next_item(node, iterator, &item);
-            if (!item)
-                break;
-            Ref<Object> element = read(item, depth);
-            if (!element)
-                return nullptr;
-            m_containers.push(std::move(element));
-        }
-        return m_containers.popArray(mark);
-    }
-
-    Ref<Object> readDictionary(plist_t node, unsigned depth)
-    {
-        PropertyListContainerStack::Mark mark = m_containers.mark();
-        m_containers.reserveEntries(plist_dict_get_size(node));
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        std::unique_ptr<void, MallocFree> iteratorOwner(iterator);
-        for (;;) {
-            char* keyText = nullptr;
-            plist_t item = nullptr;
-            plist_dict_next_item(node, iterator, &keyText, &item);
-            std::unique_ptr<char, MallocFree> keyOwner(keyText);
-            if (!item)
-                break;
-            Ref<String> key = keyText ? String::withUTF8(keyText) : nullptr;
-            Ref<Object> value = key ? read(item, depth) : nullptr;
-            if (!value)
-                return nullptr;
-            m_containers.push(std::move(key), std::move(value));
-        }
-        return m_containers.popDictionary(mark);
-    }
-
-    // Elements read but not yet in their container; released by a failed read.
-    PropertyListContainerStack m_containers;
-    bool m_mutableLeaves;
-    // A signed integer node, reused for the sign test of readInteger().
-    PlistNode m_signedProbe;
-};
-
-// XML nesting is checked before libplist sees it: its reader and plist_free
-// recurse once per element and would exhaust the stack on deep input.
-bool xmlNestingIsAcceptable(const uint8_t* bytes, size_t length)
-{
-    constexpr unsigned maximumElementDepth = PropertyList::MaximumDepth + 2; // <plist> and a leaf element
-    std::string_view text(reinterpret_cast<const char*>(bytes), length);
-    // The position just after the next `terminator` from `from`, or the end.
-    auto after = [&](size_t from, std::string_view terminator) {
-        size_t found = text.find(terminator, from);
-        return found == std::string_view::npos ? length : found + terminator.size();
-    };
-    unsigned depth = 0;
-    for (size_t position = text.find('<'); position != std::string_view::npos; position = text.find('<', position)) {
-        std::string_view tag = text.substr(position);
-        if (tag.starts_with("<!--")) {
-            position = after(position + 4, "-->");
-        } else if (tag.starts_with("<![CDATA[")) {
-            position = after(position + 9, "]]>");
-        } else if (tag.starts_with("<?") || tag.starts_with("<!")) {
-            position = after(position + 2, ">");
-        } else if (tag.starts_with("</")) {
-            if (depth > 0)
-                --depth;
-            position = after(position + 2, ">");
-        } else {
-            size_t end = after(position + 1, ">");
-            bool selfClosing = end >= 2 && text[end - 1] == '>' && text[end - 2] == '/';
-            if (!selfClosing && ++depth > maximumElementDepth)
-                return false;
-            position = end;
-        }
-    }
-    return true;
-}
 
 enum class InputKind { Binary, XML, OldStyle };
 
@@ -350,14 +131,6 @@ InputKind inputKind(const uint8_t* bytes, size_t length)
     if (rest.starts_with("<?xml") || rest.starts_with("<!") || rest.starts_with("<plist"))
         return InputKind::XML;
     return InputKind::OldStyle;
-}
-
-Ref<Object> readLibplistTree(plist_t root, PropertyListMutability mutability)
-{
-    PlistNode owner(root);
-    if (!root)
-        return nullptr;
-    return TreeReader(mutability).read(root, 0);
 }
 
 // ---- Writing ------------------------------------------------------------------------
@@ -643,12 +416,7 @@ Ref<Object> PropertyList::propertyListWithBytes(const void* bytes, size_t length
         break;
     }
     case InputKind::XML: {
-        if (!xmlNestingIsAcceptable(input, length))
-            return nullptr;
-        size_t skip = length >= 3 && std::memcmp(input, UTF8ByteOrderMark, 3) == 0 ? 3 : 0;
-        plist_t root = nullptr;
-        plist_from_xml(static_cast<const char*>(bytes) + skip, static_cast<uint32_t>(length - skip), &root);
-        result = readLibplistTree(root, mutability);
+        result = readXMLPropertyList(input, length, mutability);
         formatRead = PropertyListFormat::XML;
         break;
     }

@@ -563,6 +563,168 @@ TEST(PropertyListTest, BinaryObjectsOfEveryTypeAndTheirRefusals)
     EXPECT_NE(elements->objectAtIndex(0), elements->objectAtIndex(1));
 }
 
+// `value` as the one value of an XML property list with the usual prolog.
+std::string xmlPlist(const std::string& value)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+           "<plist version=\"1.0\">\n"
+        + value + "\n</plist>\n";
+}
+
+TEST(PropertyListTest, XMLElementsTextAndTheirRefusals)
+{
+    using std::string;
+    // Expected values: XML 1.0 (entities, character references, CDATA, line
+    // ends, which characters a document may hold) and what plistlib reads
+    // from the same bytes (integers, reals, dates, base64). Where plistlib
+    // is laxer (it ignores unknown elements and stray text, lets a later
+    // root value replace an earlier one and stops base64 at padding) the
+    // rows refuse.
+    string deepArrays;
+    for (unsigned i = 0; i <= PropertyList::MaximumDepth; ++i)
+        deepArrays += "<array>";
+    for (unsigned i = 0; i <= PropertyList::MaximumDepth; ++i)
+        deepArrays += "</array>";
+    struct Row {
+        const char* name;
+        string input;
+        const char* expected; // "(null)": refused
+    } rows[] = {
+        // Text.
+        {"a string", xmlPlist("<string>plain text</string>"), R"(s:"plain text")"},
+        {"the five predefined entities", xmlPlist("<string>&lt;&gt;&amp;&quot;&apos;</string>"),
+            R"(s:"<>&\"'")"},
+        {"character references", xmlPlist("<string>&#65;&#x42;&#xe9;&#x1F600;&#233;</string>"),
+            R"(s:"AB\u00e9\ud83d\ude00\u00e9")"},
+        {"a CDATA section", xmlPlist("<string>a<![CDATA[<b> & ]]c]]>d</string>"), R"(s:"a<b> & ]]cd")"},
+        {"a comment and a processing instruction inside text", xmlPlist("<string>a<!-- <x> -->b<?pi x?>c</string>"),
+            R"(s:"abc")"},
+        {"line ends read as line feeds", xmlPlist("<string>a\r\nb\rc\nd</string>"), R"(s:"a\nb\nc\nd")"},
+        {"UTF-8 text", xmlPlist("<string>\xc3\xa9 \xe6\x97\xa5 \xf0\x9f\x98\x80</string>"),
+            R"(s:"\u00e9 \u65e5 \ud83d\ude00")"},
+        {"white space kept in a string", xmlPlist("<string> \t </string>"), R"(s:" \t ")"},
+        {"empty forms", xmlPlist("<array><string/><string></string><array/><dict/><data/><data></data></array>"),
+            R"([s:"",s:"",[],{},d:,d:])"},
+        // Integers.
+        {"integers at the edges",
+            xmlPlist("<array><integer>0</integer><integer>-9223372036854775808</integer>"
+                     "<integer>9223372036854775807</integer><integer>18446744073709551615</integer></array>"),
+            "[i:0,i:-9223372036854775808,i:9223372036854775807,i:18446744073709551615]"},
+        {"hexadecimal integers", xmlPlist("<array><integer>0x1F</integer><integer>0XffffFFFFffffFFFF</integer></array>"),
+            "[i:31,i:18446744073709551615]"},
+        {"integers with a sign, white space and a leading zero (decimal, not octal)",
+            xmlPlist("<array><integer>+7</integer><integer> -3\n</integer><integer>010</integer></array>"),
+            "[i:7,i:-3,i:10]"},
+        {"an integer above UINT64_MAX", xmlPlist("<integer>18446744073709551616</integer>"), "(null)"},
+        {"an integer below INT64_MIN", xmlPlist("<integer>-9223372036854775809</integer>"), "(null)"},
+        {"a hexadecimal integer beyond 64 bits", xmlPlist("<integer>0x10000000000000000</integer>"), "(null)"},
+        {"a negative hexadecimal integer", xmlPlist("<integer>-0x10</integer>"), "(null)"},
+        {"an integer with a fraction", xmlPlist("<integer>1.5</integer>"), "(null)"},
+        {"an integer with two signs", xmlPlist("<integer>--1</integer>"), "(null)"},
+        {"an empty integer", xmlPlist("<integer></integer>"), "(null)"},
+        {"an integer with trailing letters", xmlPlist("<integer>12ab</integer>"), "(null)"},
+        // Reals, as plistlib writes them (repr) and float() reads them.
+        {"reals", xmlPlist("<array><real>1.5</real><real>-0.25</real><real>1e300</real><real> 2 </real>"
+                           "<real>.5</real></array>"),
+            "[r:1.5,r:-0.25,r:1.0000000000000001e+300,r:2,r:0.5]"},
+        {"reals that are no numbers", xmlPlist("<array><real>nan</real><real>inf</real><real>+inf</real>"
+                                               "<real>-inf</real><real>-Infinity</real></array>"),
+            "[r:nan,r:inf,r:inf,r:-inf,r:-inf]"},
+        {"reals beyond a double's range", xmlPlist("<array><real>1e400</real><real>-1e400</real><real>1e-400</real></array>"),
+            "[r:inf,r:-inf,r:0]"},
+        {"a real that is no number", xmlPlist("<real>one</real>"), "(null)"},
+        {"a real with two points", xmlPlist("<real>1.5.5</real>"), "(null)"},
+        {"an empty real", xmlPlist("<real/>"), "(null)"},
+        // Booleans.
+        {"booleans", xmlPlist("<array><true/><false/><true></true><false > </false></array>"),
+            "[true,false,true,false]"},
+        {"a boolean holding text", xmlPlist("<true>yes</true>"), "(null)"},
+        // Dates: seconds from 2001-01-01 UTC, as microseconds.
+        {"dates", xmlPlist("<array><date>2001-01-01T00:00:00Z</date><date>1900-01-01T00:00:00Z</date>"
+                           "<date>2020-02-29T12:34:56Z</date><date>2200-12-31T23:59:59Z</date></array>"),
+            "[t:0,t:-3187296000000000,t:604672496000000,t:6311347199000000]"},
+        {"dates with parts of the time left out, as plistlib reads them",
+            xmlPlist("<array><date>2001-02-01Z</date><date>2001-01-01T01Z</date></array>"),
+            "[t:2678400000000,t:3600000000]"},
+        {"a date without its day", xmlPlist("<date>2001-02Z</date>"), "(null)"},
+        {"a day that does not exist", xmlPlist("<date>2021-02-29T00:00:00Z</date>"), "(null)"},
+        {"month 13", xmlPlist("<date>2001-13-01T00:00:00Z</date>"), "(null)"},
+        {"hour 24", xmlPlist("<date>2001-01-01T24:00:00Z</date>"), "(null)"},
+        {"a date without its zone", xmlPlist("<date>2001-01-01T00:00:00</date>"), "(null)"},
+        {"a date with a fraction", xmlPlist("<date>2001-01-01T00:00:00.5Z</date>"), "(null)"},
+        {"an empty date", xmlPlist("<date></date>"), "(null)"},
+        // Data.
+        {"data", xmlPlist("<data>AAEC/w==</data>"), "d:000102ff"},
+        {"data with white space anywhere", xmlPlist("<data>\n\tAA\r\nE C\n\tZm8=\n</data>"), "d:000102666f"},
+        {"data needing one padding character", xmlPlist("<data>AAE=</data>"), "d:0001"},
+        {"data without its padding", xmlPlist("<data>AAE</data>"), "(null)"},
+        {"data with padding inside", xmlPlist("<data>AA==AAAA</data>"), "(null)"},
+        {"data with three padding characters", xmlPlist("<data>A===</data>"), "(null)"},
+        {"data with a character outside base64", xmlPlist("<data>AA!A</data>"), "(null)"},
+        // Containers.
+        {"a dictionary", xmlPlist("<dict>\n\t<key>b</key>\n\t<integer>2</integer>\n\t<key>a</key><true/></dict>"),
+            R"({"a":true,"b":i:2})"},
+        {"keys with entities and an empty key", xmlPlist("<dict><key>&lt;k&gt;</key><string/><key/><false/></dict>"),
+            R"({"":false,"<k>":s:""})"},
+        {"a later equal key replaces an earlier one",
+            xmlPlist("<dict><key>k</key><string>x</string><key>k</key><string>y</string></dict>"), R"({"k":s:"y"})"},
+        {"a key without a value", xmlPlist("<dict><key>k</key></dict>"), "(null)"},
+        {"a value without a key", xmlPlist("<dict><string>v</string></dict>"), "(null)"},
+        {"two keys in a row", xmlPlist("<dict><key>a</key><key>b</key><true/></dict>"), "(null)"},
+        {"a key in an array", xmlPlist("<array><key>k</key></array>"), "(null)"},
+        {"nesting one deeper than the limit", xmlPlist(deepArrays), "(null)"},
+        // The document around the value.
+        {"a byte-order mark, comments, processing instructions and attributes",
+            "\xef\xbb\xbf<?xml version='1.0'?><!-- before --><?app data?>\n"
+            "<plist version=\"1.0\" xmlns:x='y'><!-- in --><array ><true/></array><?pi?></plist><!-- after -->\n",
+            "[true]"},
+        {"an internal subset, skipped", "<?xml version=\"1.0\"?><!DOCTYPE plist [ <!ENTITY e \"x]>\"> <!-- ] --> ]>"
+                                        "<plist><string>ok</string></plist>",
+            R"(s:"ok")"},
+        {"a reference to an entity the subset declares",
+            "<?xml version=\"1.0\"?><!DOCTYPE plist [<!ENTITY e \"x\">]><plist><string>&e;</string></plist>", "(null)"},
+        {"a value at the root without <plist>", "<?xml version=\"1.0\"?>\n<array><integer>1</integer></array>\n",
+            "[i:1]"},
+        {"an empty plist element", xmlPlist(""), "(null)"},
+        {"two values in the plist element", xmlPlist("<true/><false/>"), "(null)"},
+        {"a plist element inside a value", xmlPlist("<array><plist/></array>"), "(null)"},
+        {"an unknown element", xmlPlist("<set/>"), "(null)"},
+        {"text between elements", xmlPlist("<array>x<true/></array>"), "(null)"},
+        {"text after the root", xmlPlist("<true/>") + "junk", "(null)"},
+        {"a second root", xmlPlist("<true/>") + "<plist><true/></plist>", "(null)"},
+        {"an element inside a string", xmlPlist("<string>a<b/>c</string>"), "(null)"},
+        {"an unclosed string", xmlPlist("<string>abc"), "(null)"},
+        {"an unclosed array", "<?xml version=\"1.0\"?><plist><array><true/>", "(null)"},
+        {"mismatched tags", xmlPlist("<array></dict>"), "(null)"},
+        {"an end tag of another name", xmlPlist("<string>a</strings>"), "(null)"},
+        {"an unclosed comment", xmlPlist("<true/><!-- no end"), "(null)"},
+        {"an unclosed CDATA section", xmlPlist("<string><![CDATA[abc</string>"), "(null)"},
+        {"an unquoted attribute", "<?xml version=\"1.0\"?><plist version=1.0><true/></plist>", "(null)"},
+        // Entities and characters.
+        {"an undeclared entity", xmlPlist("<string>&nbsp;</string>"), "(null)"},
+        {"an ampersand alone", xmlPlist("<string>a & b</string>"), "(null)"},
+        {"an unterminated reference", xmlPlist("<string>&amp</string>"), "(null)"},
+        {"a reference to U+0000", xmlPlist("<string>a&#0;b</string>"), "(null)"},
+        {"a reference to a control character", xmlPlist("<string>&#1;</string>"), "(null)"},
+        {"a reference to a surrogate", xmlPlist("<string>&#xD800;</string>"), "(null)"},
+        {"a reference beyond U+10FFFF", xmlPlist("<string>&#x110000;</string>"), "(null)"},
+        {"a reference without digits", xmlPlist("<string>&#x;</string>"), "(null)"},
+        {"a reference with an upper-case X", xmlPlist("<string>&#X41;</string>"), "(null)"},
+        {"a raw control character", xmlPlist("<string>a\x01" "b</string>"), "(null)"},
+        {"a raw U+0000", xmlPlist(string("<string>a\0b</string>", 18)), "(null)"},
+        {"a byte that is no UTF-8", xmlPlist("<string>\xff</string>"), "(null)"},
+        {"an overlong UTF-8 form", xmlPlist("<string>\xc0\xaf</string>"), "(null)"},
+        {"a surrogate in UTF-8", xmlPlist("<string>\xed\xa0\x80</string>"), "(null)"},
+        {"a truncated UTF-8 sequence", xmlPlist("<string>\xe6\x97</string>"), "(null)"},
+        {"invalid UTF-8 in a comment", xmlPlist("<true/><!-- \xff -->"), "(null)"},
+    };
+    for (const auto& row : rows) {
+        Ref<Object> read = PropertyList::propertyListWithBytes(row.input.data(), row.input.size());
+        EXPECT_EQ(canonical(read.get()), row.expected) << row.name;
+    }
+}
+
 TEST(PropertyListTest, FormatIsDetectedFromTheBytes)
 {
     Ref<Dictionary> plist = dictionary({{"a", text("b")}});
