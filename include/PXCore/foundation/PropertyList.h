@@ -4,9 +4,9 @@
 // Dictionary (with string keys), nested to any depth up to MaximumDepth.
 // Other objects, Null included, are not property-list values.
 //
-// Formats: XML and binary are read and written (through libplist); the
-// old-style text form (the form of .strings files: `"key" = "value";`) is
-// read only. Reading detects the format from the bytes.
+// Formats: XML and binary are read by the library's own readers and written
+// through libplist; the old-style text form (the form of .strings files:
+// `"key" = "value";`) is read only. Reading detects the format from the bytes.
 //
 // Limits of the formats as written here:
 //   - integers: every signed 64-bit value and unsigned values up to 2^64-1;
