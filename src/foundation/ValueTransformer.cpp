@@ -3,6 +3,7 @@
 #include <PXCore/foundation/Lock.h>
 #include <PXCore/foundation/String.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <shared_mutex>
@@ -30,8 +31,10 @@ public:
             Locker writing(m_lock);
             auto entry = m_transformers.find(name);
             if (entry == m_transformers.end()) {
-                if (transformer)
+                if (transformer) {
                     m_transformers.emplace(std::u16string(name), transformer);
+                    m_generation.fetch_add(1, std::memory_order_release);
+                }
                 return;
             }
             previous = std::move(entry->second);
@@ -39,13 +42,18 @@ public:
                 entry->second = transformer;
             else
                 m_transformers.erase(entry);
+            m_generation.fetch_add(1, std::memory_order_release);
         }
         // The replaced transformer may go now; its destructor runs outside
         // the lock.
     }
 
+    uint64_t generation() const { return m_generation.load(std::memory_order_acquire); }
+
 private:
     std::shared_mutex m_lock;
+    // Changed under the lock, read without it.
+    std::atomic<uint64_t> m_generation {0};
     std::map<std::u16string, Ref<ValueTransformer>, std::less<>> m_transformers;
 };
 
@@ -86,5 +94,7 @@ void ValueTransformer::setValueTransformer(ValueTransformer* transformer, const 
         return;
     registry().set(name->view(), transformer);
 }
+
+uint64_t ValueTransformer::registryGeneration() { return registry().generation(); }
 
 } // namespace px

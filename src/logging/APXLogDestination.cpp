@@ -8,6 +8,7 @@
 #include <PXCore/foundation/ProcessInfo.h>
 #include <PXCore/foundation/String.h>
 #include <PXCore/foundation/Thread.h>
+#include <PXCore/foundation/URL.h>
 #include <PXCore/foundation/ValueTransformer.h>
 #include <PXCore/logging/APXLogEvent.h>
 #include <PXCore/logging/APXLogEventTransformer.h>
@@ -15,7 +16,6 @@
 #include <PXCore/logging/APXSimplifiedLogEventTransformer.h>
 
 #include "LogFile.h"
-#include "LogURL.h"
 #include "LogWrite.h"
 
 #include <optional>
@@ -104,6 +104,70 @@ px::Ref<px::String> withoutSlashes(const px::String* part)
     return part->stringByReplacingOccurrencesOfString(PX_STR("/"), PX_STR("_"));
 }
 
+// A formatted text as UTF-8 with its line break, ready for one write. Lines
+// of ordinary length are encoded into the object's own storage, so that
+// writing them costs no allocation; longer ones go to the heap. Unpaired
+// surrogates become U+FFFD, as px::String::utf8() makes them.
+class EncodedLine {
+public:
+    explicit EncodedLine(std::u16string_view text)
+    {
+        // At most three bytes for each UTF-16 unit (a pair takes four for
+        // two), and the line break.
+        size_t capacity = text.size() * 3 + 1;
+        char* output = m_inline;
+        if (capacity > sizeof(m_inline)) {
+            m_heap.resize(capacity);
+            output = m_heap.data();
+        }
+        char* end = encode(text, output);
+        *end++ = '\n';
+        m_bytes = std::string_view(output, static_cast<size_t>(end - output));
+    }
+
+    EncodedLine(const EncodedLine&) = delete;
+    EncodedLine& operator=(const EncodedLine&) = delete;
+
+    std::string_view bytes() const { return m_bytes; }
+
+private:
+    static char* encode(std::u16string_view text, char* output)
+    {
+        for (size_t index = 0; index < text.size(); ++index) {
+            char32_t character = text[index];
+            if (character < 0x80) {
+                *output++ = static_cast<char>(character);
+                continue;
+            }
+            if (character >= 0xD800 && character <= 0xDFFF) {
+                bool isPair = character <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00
+                    && text[index + 1] <= 0xDFFF;
+                if (isPair) {
+                    character = 0x10000 + ((character - 0xD800) << 10) + (text[++index] - 0xDC00);
+                } else {
+                    character = 0xFFFD;
+                }
+            }
+            if (character < 0x800) {
+                *output++ = static_cast<char>(0xC0 | (character >> 6));
+            } else if (character < 0x10000) {
+                *output++ = static_cast<char>(0xE0 | (character >> 12));
+                *output++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+            } else {
+                *output++ = static_cast<char>(0xF0 | (character >> 18));
+                *output++ = static_cast<char>(0x80 | ((character >> 12) & 0x3F));
+                *output++ = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+            }
+            *output++ = static_cast<char>(0x80 | (character & 0x3F));
+        }
+        return output;
+    }
+
+    char m_inline[1024];
+    std::string m_heap;
+    std::string_view m_bytes;
+};
+
 } // namespace
 
 APXLogDestination::APXLogDestination() = default;
@@ -117,7 +181,7 @@ px::Ref<APXLogDestination> APXLogDestination::destinationWithDictionary(const px
     return initWithDictionary(attributes);
 }
 
-px::Ref<px::String> APXLogDestination::URLForAttributes(const px::Dictionary* attributes)
+px::Ref<px::URL> APXLogDestination::URLForAttributes(const px::Dictionary* attributes)
 {
     if (!attributes)
         return nullptr;
@@ -126,20 +190,22 @@ px::Ref<px::String> APXLogDestination::URLForAttributes(const px::Dictionary* at
     return fileURLForAttributes(attributes);
 }
 
-px::Ref<px::String> APXLogDestination::streamURLForAttributes(const px::Dictionary* attributes)
+px::Ref<px::URL> APXLogDestination::streamURLForAttributes(const px::Dictionary* attributes)
 {
     if (!attributes)
         return nullptr;
     px::String* stream = stringValue(attributes, streamKey());
     if (!stream)
         return nullptr;
-    px::Ref<px::String> url = px::String::withFormat("%@:reserved", stream);
-    if (!pxlogging::parseURL(url.get()))
+    // A text such as "/dev/stderr:reserved" is a valid relative reference,
+    // but only an absolute URL names a stream by its scheme.
+    px::Ref<px::URL> url = px::URL::withString(px::String::withFormat("%@:reserved", stream).get());
+    if (!url || !url->scheme())
         return nullptr;
     return url;
 }
 
-px::Ref<px::String> APXLogDestination::fileURLForAttributes(const px::Dictionary* attributes)
+px::Ref<px::URL> APXLogDestination::fileURLForAttributes(const px::Dictionary* attributes)
 {
     if (!attributes)
         return nullptr;
@@ -153,7 +219,8 @@ px::Ref<px::String> APXLogDestination::fileURLForAttributes(const px::Dictionary
     std::optional<std::string> fileSystemPath = px::FileManager::fileSystemRepresentation(path.get());
     if (!fileSystemPath || !pxlogging::prepareLogFile(*fileSystemPath))
         return nullptr;
-    return pxlogging::fileURLWithPath(*fileSystemPath);
+    return px::URL::fileURLWithFileSystemRepresentation(
+        fileSystemPath->data(), static_cast<px::Index>(fileSystemPath->size()), false);
 }
 
 px::Ref<px::Dictionary> APXLogDestination::errorDestinationDictionary()
@@ -186,26 +253,30 @@ bool APXLogDestination::initialize(const px::Dictionary* attributes)
 {
     if (!attributes)
         return false;
-    px::Ref<px::String> url = URLForAttributesOfClass(attributes);
-    std::optional<pxlogging::ParsedURL> parsed = pxlogging::parseURL(url.get());
-    if (!parsed)
+    px::Ref<px::URL> url = URLForAttributesOfClass(attributes);
+    px::Ref<px::String> scheme = url ? url->scheme() : nullptr;
+    if (!scheme)
         return false;
 
-    m_URL = url->copy();
+    m_URL = std::move(url);
     m_transformerName = stringValue(attributes, transformerKey());
     m_maxSize = -1.0f;
-    m_isFile = parsed->isFileURL;
+    m_isFile = m_URL->isFileURL();
     if (m_isFile) {
         m_maxSize = maxSizeValue(attributes);
-        m_filePath = std::move(parsed->filePath);
+        // A file URL without a path, or one whose path is not absolute or
+        // decodes to a NUL, keeps an empty path: its lines go nowhere.
+        std::optional<std::string> path = m_URL->fileSystemRepresentation();
+        if (path && !path->empty() && path->front() == '/')
+            m_filePath = std::move(*path);
     } else {
         m_lock = &streamLock();
-        m_scheme = std::move(parsed->scheme);
+        m_scheme = scheme->utf8();
     }
     return true;
 }
 
-px::Ref<px::String> APXLogDestination::URLForAttributesOfClass(const px::Dictionary* attributes) const
+px::Ref<px::URL> APXLogDestination::URLForAttributesOfClass(const px::Dictionary* attributes) const
 {
     return URLForAttributes(attributes);
 }
@@ -281,16 +352,30 @@ void APXLogDestination::sendEvent(APXLogEvent* event)
     }
 }
 
+px::ValueTransformer* APXLogDestination::cachedTransformer()
+{
+    // The count is read before the lookup: a change made during the lookup
+    // leaves the count stale, and the next line looks up again.
+    uint64_t generation = px::ValueTransformer::registryGeneration();
+    if (!m_hasCachedTransformer || generation != m_cachedTransformerGeneration) {
+        m_cachedTransformer = transformer();
+        m_cachedTransformerGeneration = generation;
+        m_hasCachedTransformer = true;
+    }
+    return m_cachedTransformer.get();
+}
+
 void APXLogDestination::writeLine(APXLogEvent* event)
 {
-    px::Ref<px::Object> formatted;
-    if (px::Ref<px::ValueTransformer> formatter = transformer())
-        formatted = formatter->transformedValue(event);
+    // Held for the call: a formatter that replaces its own registration
+    // must not be destroyed while it runs.
+    px::Ref<px::ValueTransformer> formatter = cachedTransformer();
+    px::Ref<px::Object> formatted = formatter ? formatter->transformedValue(event) : nullptr;
     px::Ref<px::String> text = px::dynamicRefCast<px::String>(formatted);
     if (!text)
         text = event->description();
-    std::string line = text ? text->utf8() : std::string();
-    line.push_back('\n');
+    EncodedLine encoded(text ? text->view() : std::u16string_view());
+    std::string_view line = encoded.bytes();
 
     // A failed write (a full disk, a closed stream) is dropped: logging never
     // stops its caller.

@@ -10,6 +10,7 @@
 #include <PXCore/foundation/Set.h>
 #include <PXCore/foundation/String.h>
 #include <PXCore/foundation/Thread.h>
+#include <PXCore/foundation/URL.h>
 #include <PXCore/foundation/ValueTransformer.h>
 #include <PXCore/logging/APXLogEvent.h>
 #include <PXCore/logging/APXLogEventTransformer.h>
@@ -41,6 +42,8 @@ namespace fs = std::filesystem;
 px::Ref<px::String> text(const std::string& utf8) { return px::String::withUTF8(utf8); }
 
 std::string utf8(const px::String* string) { return string ? string->utf8() : std::string("<null>"); }
+// A URL's own text.
+std::string utf8(const px::URL* url) { return url ? utf8(url->string()) : std::string("<null>"); }
 
 px::Ref<px::Dictionary> attributes(std::initializer_list<std::pair<const char*, px::Ref<px::Object>>> entries)
 {
@@ -207,7 +210,7 @@ TEST_F(APXLogDestinationTest, StreamURLs)
     };
     for (const Case& row : cases) {
         px::Ref<px::Dictionary> dictionary = attributes({ { "stream", row.stream } });
-        px::Ref<px::String> url = APXLogDestination::URLForAttributes(dictionary.get());
+        px::Ref<px::URL> url = APXLogDestination::URLForAttributes(dictionary.get());
         px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(dictionary.get());
         if (!row.expectedURL) {
             EXPECT_EQ(url, nullptr) << row.name;
@@ -494,7 +497,7 @@ TEST_F(APXLogDestinationTest, FileURLEscapesThePath)
 {
     std::string directory = m_directory + "/with space%and#hash";
     fs::create_directory(directory);
-    px::Ref<px::String> url
+    px::Ref<px::URL> url
         = APXLogDestination::fileURLForAttributes(attributes({ { "directory", object(directory) } }).get());
     std::string escapedDirectory = m_directory + "/with%20space%25and%23hash";
     EXPECT_EQ(utf8(url.get()), "file://" + escapedDirectory + "/" + logFileName());
@@ -523,7 +526,7 @@ TEST_F(APXLogDestinationTest, DirectoryIsStandardised)
         { "leading tilde", "~" },
     };
     for (const Case& row : cases) {
-        px::Ref<px::String> url
+        px::Ref<px::URL> url
             = APXLogDestination::fileURLForAttributes(attributes({ { "directory", object(row.directory) } }).get());
         EXPECT_EQ(utf8(url.get()), "file://" + m_logPath) << row.name;
     }
@@ -547,7 +550,7 @@ TEST_F(APXLogDestinationTest, MissingDirectoryFallsBackToVarTmp)
     for (const Case& row : cases) {
         std::string threadName = uniqueThreadName("fallback");
         std::string expectedPath;
-        px::Ref<px::String> url;
+        px::Ref<px::URL> url;
         onThread(threadName.c_str(), [&] {
             expectedPath = "/var/tmp/" + logFileName();
             px::Ref<px::Dictionary> dictionary = attributes({});
@@ -576,7 +579,7 @@ TEST_F(APXLogDestinationTest, ThreadPartOfTheFileName)
     };
     for (const Case& row : cases) {
         std::string expected;
-        px::Ref<px::String> url;
+        px::Ref<px::URL> url;
         onThread(row.threadName, [&] {
             std::string threadPart = row.expectedThreadPart;
             if (threadPart.empty()) {
@@ -836,6 +839,37 @@ TEST_F(APXLogDestinationTest, LineComesFromTheNamedFormatter)
     }
     px::ValueTransformer::setValueTransformer(nullptr, shouting.get());
     px::ValueTransformer::setValueTransformer(nullptr, number.get());
+}
+
+// A destination keeps using the formatter it found only while the registry
+// is unchanged: a registration, a replacement or a removal made between two
+// lines decides the next line.
+TEST_F(APXLogDestinationTest, RegistryChangesReachTheNextLine)
+{
+    px::Ref<px::String> name = text("com.example.changing-" + std::to_string(getpid()));
+    px::Ref<APXLogDestination> destination
+        = APXLogDestination::destinationWithDictionary(fileAttributes({ { "transformer", name } }).get());
+    ASSERT_TRUE(destination);
+    px::Ref<APXLogEvent> logged = event("hello", "Foo", 1);
+    std::string description = logged->description()->utf8() + "\n";
+
+    struct Step {
+        const char* name;
+        px::Ref<px::ValueTransformer> registered;
+        std::string expected;
+    } steps[] = {
+        { "not yet registered", nullptr, description },
+        { "registered", px::make<ShoutingTransformer>(), "HELLO\n" },
+        { "replaced", px::make<APXSimplifiedLogEventTransformer>(), "hello\n" },
+        { "removed", nullptr, description },
+    };
+    for (const Step& step : steps) {
+        px::ValueTransformer::setValueTransformer(step.registered.get(), name.get());
+        std::remove(m_logPath.c_str());
+        std::ofstream(m_logPath).close();
+        destination->sendEvent(logged.get());
+        EXPECT_EQ(readFile(m_logPath), step.expected) << step.name;
+    }
 }
 
 // ---- Identity ---------------------------------------------------------------------------

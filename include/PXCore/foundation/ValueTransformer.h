@@ -13,6 +13,7 @@
 
 #include <PXCore/foundation/Object.h>
 
+#include <cstdint>
 #include <typeinfo>
 
 namespace px {
@@ -50,6 +51,11 @@ public:
     // any earlier one; a null transformer removes the name. A null name does
     // nothing. Registrations last until replaced or until the process ends.
     static void setValueTransformer(ValueTransformer* transformer, const String* name);
+    // A count of the registry's changes: it grows with every registration
+    // or removal that changes what a name finds. A caller that keeps a
+    // transformer it looked up may keep using it while the count is the one
+    // it read before the lookup.
+    static uint64_t registryGeneration();
 };
 
 } // namespace px

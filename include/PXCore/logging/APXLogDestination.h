@@ -17,11 +17,11 @@
 //                  type counts as absent); absent means
 //                  kPXDefaultTransformerName.
 //
-// URLs: a destination is known by its URL, kept here as its text: a stream
-// destination by "<stream>:reserved" (its scheme is the stream name), a file
-// destination by the "file://" URL of its log file's path (characters
-// outside the URL syntax percent-escaped). Two destinations are equal, and
-// hash alike, when their URLs are.
+// URLs: a destination is known by its px::URL: a stream destination by
+// "<stream>:reserved" (its scheme is the stream name), a file destination by
+// the "file:///…" URL of its log file's path (characters a URL path may not
+// hold percent-escaped). Two destinations are equal, and hash alike, when
+// their URLs are.
 //
 // Log files: "<process>-<thread>.log" in the directory, where the thread part
 // is the thread's name, "main" for the unnamed main thread, or the thread
@@ -51,6 +51,7 @@
 
 #include <PXCore/foundation/Object.h>
 
+#include <cstdint>
 #include <string>
 
 namespace px {
@@ -58,6 +59,7 @@ class Dictionary;
 class FileHandle;
 class Lock;
 class String;
+class URL;
 class ValueTransformer;
 } // namespace px
 
@@ -72,14 +74,14 @@ public:
     static px::Ref<APXLogDestination> destinationWithDictionary(const px::Dictionary* attributes);
     // streamURLForAttributes() when the attributes hold "stream", else
     // fileURLForAttributes(). Null for null attributes.
-    static px::Ref<px::String> URLForAttributes(const px::Dictionary* attributes);
-    // "<stream>:reserved", or null when that text is no valid URL (or the
-    // "stream" value is no string).
-    static px::Ref<px::String> streamURLForAttributes(const px::Dictionary* attributes);
+    static px::Ref<px::URL> URLForAttributes(const px::Dictionary* attributes);
+    // "<stream>:reserved", or null when that text is no valid absolute URL
+    // (or the "stream" value is no string).
+    static px::Ref<px::URL> streamURLForAttributes(const px::Dictionary* attributes);
     // The file URL of the calling process's and thread's log file in the
     // attributes' directory, creating the file when absent and setting its
     // mode to 0777; null when no regular file can be had at that path.
-    static px::Ref<px::String> fileURLForAttributes(const px::Dictionary* attributes);
+    static px::Ref<px::URL> fileURLForAttributes(const px::Dictionary* attributes);
     // "stream" = "stderr", "transformer" = kPXSimplifiedTransformerName: bare
     // lines on standard error.
     static px::Ref<px::Dictionary> errorDestinationDictionary();
@@ -109,8 +111,8 @@ public:
     [[nodiscard]] px::Ref<px::FileHandle> newFileHandle();
 
     // ---- Fields -----------------------------------------------------------------------
-    // The URL's text.
-    px::String* URL() const { return m_URL.get(); }
+    // Where lines go; never null.
+    px::URL* URL() const { return m_URL.get(); }
     // The "transformer" attribute as given; null when absent.
     px::String* transformerName() const { return m_transformerName.get(); }
     // Stream destinations: the handle lines go to, once made or set; file
@@ -140,13 +142,13 @@ protected:
     APXLogDestination();
 
     // Fills in a new destination; what initWithDictionary() does after making
-    // the object. False when no URL can be made. A subclass's own creation
+    // the object. False when no URL with a scheme can be made. A subclass's own creation
     // function makes its object and calls this, so that its
     // URLForAttributesOfClass() is the one used.
     [[nodiscard]] bool initialize(const px::Dictionary* attributes);
 
     // URLForAttributes() of the receiver's class: a subclass may replace it.
-    virtual px::Ref<px::String> URLForAttributesOfClass(const px::Dictionary* attributes) const;
+    virtual px::Ref<px::URL> URLForAttributesOfClass(const px::Dictionary* attributes) const;
 
 private:
     // Formats and writes; sendEvent() holds the stream lock around it for
@@ -155,14 +157,23 @@ private:
     // fileHandle(), made from the scheme when absent. Stream destinations
     // call it with the stream lock held.
     px::Ref<px::FileHandle> streamHandle();
+    // transformer(), looked up again only when the registry has changed
+    // since the last line. Called by writeLine() alone (under the stream
+    // lock for stream destinations).
+    px::ValueTransformer* cachedTransformer();
 
-    px::Ref<px::String> m_URL;
+    px::Ref<px::URL> m_URL;
     px::Ref<px::String> m_transformerName;
     // Written only under the stream lock (stream destinations).
     px::Ref<px::FileHandle> m_fileHandle;
     float m_maxSize = -1.0f;
     px::Lock* m_lock = nullptr;
     bool m_isFile = false;
+    // The formatter of the last line and the registry's change count read
+    // before it was looked up.
+    px::Ref<px::ValueTransformer> m_cachedTransformer;
+    uint64_t m_cachedTransformerGeneration = 0;
+    bool m_hasCachedTransformer = false;
     // Stream destinations: the URL's scheme. File destinations: the log
     // file's path as the system takes it.
     std::string m_scheme;
