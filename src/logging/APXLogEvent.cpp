@@ -70,7 +70,11 @@ std::optional<std::u16string> normalize(std::u16string_view name)
 
 APXLogEvent::APXLogEvent() = default;
 
-APXLogEvent::~APXLogEvent() = default;
+APXLogEvent::~APXLogEvent()
+{
+    if (px::Date* date = m_date.load(std::memory_order_acquire))
+        date->release();
+}
 
 px::Ref<APXLogEvent> APXLogEvent::eventWithMessage(
     const px::String* message, const px::String* functionName, uint32_t indentLevel)
@@ -113,7 +117,20 @@ void APXLogEvent::initialize(const px::String* message, const px::String* functi
     m_indentLevel = indentLevel;
     // Kept as given: the event only reads it.
     m_message = const_cast<px::String*>(message);
-    m_date = px::Date::now();
+    m_seconds = px::Date::currentTimeIntervalSinceReferenceDate();
+}
+
+px::Date* APXLogEvent::date() const
+{
+    if (px::Date* date = m_date.load(std::memory_order_acquire))
+        return date;
+    // Threads that ask at once may each make one; the first one stored
+    // stays and the others are released.
+    px::Ref<px::Date> made = px::Date::dateWithTimeIntervalSinceReferenceDate(m_seconds);
+    px::Date* expected = nullptr;
+    if (m_date.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return made.leakRef();
+    return expected;
 }
 
 px::Ref<px::String> APXLogEvent::normalizedFunctionName(const px::String* functionName) const
@@ -125,7 +142,7 @@ px::Ref<px::String> APXLogEvent::description() const
 {
     return px::String::withFormat("%@ { functionName=%@, indentLevel=%d, message=\"%@\", date=%@ }",
         px::Object::description().get(), m_functionName.get(), static_cast<int>(m_indentLevel), m_message.get(),
-        m_date.get());
+        date());
 }
 
 px::Ref<px::Object> APXLogEvent::valueForKey(const px::String* key) const
@@ -138,7 +155,7 @@ px::Ref<px::Object> APXLogEvent::valueForKey(const px::String* key) const
         if (key->isEqualToString(PX_STR("message")))
             return m_message;
         if (key->isEqualToString(PX_STR("date")))
-            return m_date;
+            return date();
     }
     return px::Object::valueForKey(key);
 }

@@ -11,6 +11,7 @@
 
 #include <PXCore/foundation/Object.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace px {
@@ -53,7 +54,9 @@ public:
     px::String* functionName() const { return m_functionName.get(); }
     uint32_t indentLevel() const { return m_indentLevel; }
     px::String* message() const { return m_message.get(); }
-    px::Date* date() const { return m_date.get(); }
+    // The moment the event was made. The object is made on first use (most
+    // lines never show the date), once: every call answers the same one.
+    px::Date* date() const;
 
     // ---- Object -------------------------------------------------------------------
     // "<root description> { functionName=F, indentLevel=N, message="M",
@@ -78,5 +81,8 @@ private:
     px::Ref<px::String> m_functionName;
     uint32_t m_indentLevel = 0;
     px::Ref<px::String> m_message;
-    px::Ref<px::Date> m_date;
+    // Seconds since the reference date, taken when the event is made.
+    double m_seconds = 0;
+    // Owned (one reference) once made; see date().
+    mutable std::atomic<px::Date*> m_date {nullptr};
 };
