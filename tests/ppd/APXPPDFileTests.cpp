@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -452,30 +451,22 @@ TEST(APXPPDFileMarking, MarkOptionsAnswersWhetherTheMarkingIsFreeOfConflicts)
 
 // ---- Ownership of the handle -------------------------------------------------------
 
-// Bytes the C library's allocator has handed out. The sanitizer build has an
-// allocator of its own that this does not see; its leak and use-after-free
-// checks take over there.
-long allocatedBytes() { return static_cast<long>(mallinfo2().uordblks); }
-
+// Who closes a wrapped handle is seen by the sanitizer build: a handle that
+// stays open after it was handed over is a leak, one closed while it was
+// still the caller's is a use after free when the caller reads it below.
+// (The C allocator's own figures cannot tell: memory kept in its per-thread
+// caches counts as in use.)
 TEST(APXPPDFileOwnership, WrappedHandleStaysTheCallersUntilHandedOver)
 {
     const std::string path = fixturePath("features.ppd");
-    // libcups sets up its per-thread state on first use; let that happen
-    // before counting.
-    ppdClose(ppdOpenFile(path.c_str()));
-
     struct Case {
         const char* row;
         bool handOver; // setCleansUpImpl(true) before the wrapper goes
     };
     const Case cases[] = { { "wrapped", false }, { "wrapped and handed over", true } };
     for (const Case& row : cases) {
-        long before = allocatedBytes();
         ppd_file_t* handle = ppdOpenFile(path.c_str());
         ASSERT_NE(handle, nullptr) << row.row;
-        long openCost = allocatedBytes() - before;
-        // Whether the allocator's figures see libcups's memory at all.
-        bool counted = openCost > 4096;
 
         px::Ref<APXPPDFile> file = APXPPDFile::PPDFileWithCUPSPPDFile(handle);
         ASSERT_NE(file, nullptr) << row.row;
@@ -483,21 +474,11 @@ TEST(APXPPDFileOwnership, WrappedHandleStaysTheCallersUntilHandedOver)
         EXPECT_FALSE(file->cleansUpImpl()) << row.row << ": a wrapped handle starts as the caller's";
         EXPECT_NE(file->optionForName(PX_STR("Duplex")), nullptr) << row.row;
         file->setCleansUpImpl(row.handOver);
+        EXPECT_EQ(file->cleansUpImpl(), row.handOver) << row.row;
         file = nullptr;
 
-        long kept = allocatedBytes() - before;
-        if (row.handOver) {
-            // Closed with the wrapper: the memory of the open is back. (Not
-            // closed, the leak check of the sanitizer build reports it.)
-            if (counted) {
-                EXPECT_LT(kept, openCost / 10) << row.row;
-            }
-        } else {
-            // Still open and whole (a closed one would be a use after free
-            // under the sanitizer): the caller reads and closes it.
-            if (counted) {
-                EXPECT_GE(kept, openCost / 2) << row.row;
-            }
+        if (!row.handOver) {
+            // Still open and whole: the caller reads and closes it.
             ppd_option_t* duplex = ppdFindOption(handle, "Duplex");
             ASSERT_NE(duplex, nullptr) << row.row;
             EXPECT_STREQ(duplex->defchoice, "None") << row.row;
