@@ -15,6 +15,7 @@
 #include <PXCore/logging/APXLogTransformerNames.h>
 #include <PXCore/logging/APXSimplifiedLogEventTransformer.h>
 
+#include "LogCast.h"
 #include "LogFile.h"
 #include "LogWrite.h"
 
@@ -134,11 +135,12 @@ private:
     static char* encode(std::u16string_view text, char* output)
     {
         for (size_t index = 0; index < text.size(); ++index) {
+            // Runs of ASCII, most lines' whole text, are copied unit by unit.
+            while (index < text.size() && text[index] < 0x80)
+                *output++ = static_cast<char>(text[index++]);
+            if (index == text.size())
+                break;
             char32_t character = text[index];
-            if (character < 0x80) {
-                *output++ = static_cast<char>(character);
-                continue;
-            }
             if (character >= 0xD800 && character <= 0xDFFF) {
                 bool isPair = character <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00
                     && text[index + 1] <= 0xDFFF;
@@ -371,7 +373,7 @@ void APXLogDestination::writeLine(APXLogEvent* event)
     // must not be destroyed while it runs.
     px::Ref<px::ValueTransformer> formatter = cachedTransformer();
     px::Ref<px::Object> formatted = formatter ? formatter->transformedValue(event) : nullptr;
-    px::Ref<px::String> text = px::dynamicRefCast<px::String>(formatted);
+    px::Ref<px::String> text = pxlogging::fastDowncast<px::String>(formatted.get());
     if (!text)
         text = event->description();
     EncodedLine encoded(text ? text->view() : std::u16string_view());

@@ -3,6 +3,8 @@
 #include <PXCore/foundation/String.h>
 #include <PXCore/logging/APXLogEvent.h>
 
+#include "LogCast.h"
+
 #include <algorithm>
 #include <string>
 
@@ -20,7 +22,7 @@ const std::type_info& APXLogEventTransformer::transformedValueClass() const { re
 
 px::Ref<px::Object> APXLogEventTransformer::transformedValue(px::Object* value) const
 {
-    auto* event = dynamic_cast<APXLogEvent*>(value);
+    auto* event = pxlogging::fastDowncast<APXLogEvent>(value);
     if (!event)
         return nullptr;
 

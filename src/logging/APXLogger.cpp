@@ -13,6 +13,8 @@
 #include <PXCore/logging/APXLogDestination.h>
 #include <PXCore/logging/APXLogEvent.h>
 
+#include "LogCast.h"
+
 #include <atomic>
 
 const CFStringRef kPXDefaultLoggerName = CFSTR("com.zorpellix.pxcore.default-logger");
@@ -71,7 +73,7 @@ px::Ref<px::Dictionary> errorLoggerAttributes()
 template <typename MakeLogger> APXLogger* threadLogger(const px::String* key, MakeLogger makeLogger)
 {
     px::Dictionary* threadValues = px::Thread::currentThread()->threadDictionary();
-    if (auto* logger = dynamic_cast<APXLogger*>(threadValues->objectForKey(key)))
+    if (auto* logger = pxlogging::fastDowncast<APXLogger>(threadValues->objectForKey(key)))
         return logger;
     px::Ref<APXLogger> logger = makeLogger();
     threadValues->setObject(logger.get(), key);
@@ -209,7 +211,7 @@ void APXLogger::logEvent(APXLogEvent* event) const
     if (!destinations)
         return;
     destinations->forEach([event](px::Object* object) {
-        if (auto* destination = dynamic_cast<APXLogDestination*>(object))
+        if (auto* destination = pxlogging::fastDowncast<APXLogDestination>(object))
             destination->sendEvent(event);
     });
 }
