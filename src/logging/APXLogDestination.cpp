@@ -135,7 +135,20 @@ private:
     static char* encode(std::u16string_view text, char* output)
     {
         for (size_t index = 0; index < text.size(); ++index) {
-            // Runs of ASCII, most lines' whole text, are copied unit by unit.
+            // Runs of ASCII, most lines' whole text, go eight units at a
+            // time: one test for the eight, then eight plain stores.
+            constexpr size_t Chunk = 8;
+            while (text.size() - index >= Chunk) {
+                char16_t combined = 0;
+                for (size_t offset = 0; offset < Chunk; ++offset)
+                    combined |= text[index + offset];
+                if (combined >= 0x80)
+                    break;
+                for (size_t offset = 0; offset < Chunk; ++offset)
+                    output[offset] = static_cast<char>(text[index + offset]);
+                output += Chunk;
+                index += Chunk;
+            }
             while (index < text.size() && text[index] < 0x80)
                 *output++ = static_cast<char>(text[index++]);
             if (index == text.size())

@@ -841,6 +841,46 @@ TEST_F(APXLogDestinationTest, LineComesFromTheNamedFormatter)
     px::ValueTransformer::setValueTransformer(nullptr, number.get());
 }
 
+// Lines reach the file as the UTF-8 of the formatted text, whatever its
+// characters and length: the expected bytes are worked out by hand from the
+// UTF-8 encoding (RFC 3629), with U+FFFD (EF BF BD) for an unpaired surrogate.
+TEST_F(APXLogDestinationTest, LinesAreWrittenAsUTF8)
+{
+    std::u16string longMixed;
+    std::string longMixedUTF8;
+    for (int index = 0; index < 600; ++index) {
+        longMixed += u"ab\u00e9";
+        longMixedUTF8 += "ab\xc3\xa9";
+    }
+    struct Case {
+        const char* name;
+        std::u16string message;
+        std::string expected;
+    } cases[] = {
+        { "empty", u"", "" },
+        { "seven ASCII units", u"abcdefg", "abcdefg" },
+        { "eight ASCII units", u"abcdefgh", "abcdefgh" },
+        { "seventeen ASCII units", u"abcdefghijklmnopq", "abcdefghijklmnopq" },
+        { "two-byte character after a full chunk", u"abcdefgh\u00fc", "abcdefgh\xc3\xbc" },
+        { "three-byte character inside a chunk", u"abc\u20acdefghij", "abc\xe2\x82\xac" "defghij" },
+        { "surrogate pair", u"x\U0001F600y", "x\xf0\x9f\x98\x80y" },
+        { "lone high surrogate at the end", std::u16string(u"ab") + char16_t(0xD83D), "ab\xef\xbf\xbd" },
+        { "lone low surrogate", std::u16string(u"a") + char16_t(0xDE00) + u"b", "a\xef\xbf\xbd" "b" },
+        { "high surrogate before a letter", std::u16string(1, char16_t(0xD83D)) + u"abcdefgh",
+            "\xef\xbf\xbd" "abcdefgh" },
+        { "line longer than the inline buffer", longMixed, longMixedUTF8 },
+    };
+    px::Ref<APXLogDestination> destination = APXLogDestination::destinationWithDictionary(
+        fileAttributes({ { "transformer", const_cast<px::String*>(kPXSimplifiedTransformerName) } }).get());
+    ASSERT_TRUE(destination);
+    for (const Case& row : cases) {
+        std::ofstream(m_logPath, std::ios::trunc).close();
+        px::Ref<px::String> message = px::String::withUTF16(row.message);
+        destination->sendEvent(APXLogEvent::eventWithMessage(message.get()).get());
+        EXPECT_EQ(readFile(m_logPath), row.expected + "\n") << row.name;
+    }
+}
+
 // A destination keeps using the formatter it found only while the registry
 // is unchanged: a registration, a replacement or a removal made between two
 // lines decides the next line.
