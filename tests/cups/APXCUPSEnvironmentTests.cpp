@@ -5,15 +5,15 @@
 #include <PXCore/foundation/Number.h>
 #include <PXCore/foundation/ProcessInfo.h>
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +28,8 @@ namespace {
 
 using px::Ref;
 using px::String;
+using pxtest::CapturedStandardError;
+using pxtest::writeFile;
 
 std::string text(const px::String* string) { return string ? string->utf8() : "<null>"; }
 Ref<String> str(const char* utf8) { return String::withUTF8(utf8); }
@@ -81,69 +83,6 @@ std::string readAll(int descriptor)
         contents.append(buffer, static_cast<size_t>(count));
     return contents;
 }
-
-// A directory made fresh for one test and removed with all it holds.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory()
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pxcore-environment-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TemporaryDirectory()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string path(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-void writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << contents;
-    ASSERT_TRUE(stream.good()) << "could not write " << path;
-}
-
-// Standard error sent into a file while the object lives.
-class CapturedStandardError {
-public:
-    explicit CapturedStandardError(const TemporaryDirectory& directory)
-        : m_path(directory.path("stderr.txt"))
-        , m_saved(::dup(STDERR_FILENO))
-    {
-        int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(file, STDERR_FILENO);
-        ::close(file);
-    }
-    ~CapturedStandardError()
-    {
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-    }
-    CapturedStandardError(const CapturedStandardError&) = delete;
-    CapturedStandardError& operator=(const CapturedStandardError&) = delete;
-
-    std::string contents() const
-    {
-        std::ifstream stream(m_path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    }
-
-private:
-    std::string m_path;
-    int m_saved;
-};
 
 // Puts descriptor `descriptor` back as it was (open on the same file, or
 // closed) when the object goes.
@@ -209,7 +148,7 @@ private:
 
 TEST_F(APXCUPSEnvironmentTest, TheNumberOfArgumentsChoosesTheHandles)
 {
-    TemporaryDirectory directory;
+    pxtest::TemporaryDirectory directory("environment");
     std::string jobFile = directory.path("job.txt");
     writeFile(jobFile, "the job's data\n");
 
@@ -290,7 +229,7 @@ TEST_F(APXCUPSEnvironmentTest, GivenHandlesAreUsedWhateverTheNumberOfArguments)
 
 TEST_F(APXCUPSEnvironmentTest, NoEnvironmentWithoutItsContainersOrItsJobFile)
 {
-    TemporaryDirectory directory;
+    pxtest::TemporaryDirectory directory("environment");
     std::string unreadable = directory.path("unreadable");
     writeFile(unreadable, "x");
     ::chmod(unreadable.c_str(), 0);
@@ -326,7 +265,7 @@ TEST_F(APXCUPSEnvironmentTest, NoEnvironmentWithoutItsContainersOrItsJobFile)
 
 TEST_F(APXCUPSEnvironmentTest, TheJobFileHandleClosesItsFileAndStandardStreamsStayOpen)
 {
-    TemporaryDirectory directory;
+    pxtest::TemporaryDirectory directory("environment");
     std::string jobFile = directory.path("job.txt");
     writeFile(jobFile, "data");
     std::vector<const char*> seven = filterArguments();
@@ -626,7 +565,7 @@ TEST_F(APXCUPSEnvironmentTest, LocaleIDComesFromAppleLanguageThenLang)
         { "the search is case-sensitive", "ZH_CN", nullptr, "ZH_CN" },
         { "Traditional Chinese untouched", nullptr, "zh_TW.UTF-8", "zh_TW.UTF-8" },
     };
-    TemporaryDirectory directory;
+    pxtest::TemporaryDirectory directory("environment");
     for (const Case& c : cases) {
         Ref<px::Dictionary> variables = variablesOf({});
         if (c.appleLanguage)
@@ -649,7 +588,7 @@ TEST_F(APXCUPSEnvironmentTest, LocaleIDComesFromAppleLanguageThenLang)
 TEST_F(APXCUPSEnvironmentTest, TheChineseWorkaroundWritesOneCUPSLinePerLocaleIDCall)
 {
     const std::string line = "DEBUG: Working around zh_CN and absent APPLE_LANGUAGE\n";
-    TemporaryDirectory directory;
+    pxtest::TemporaryDirectory directory("environment");
     CapturedStandardError standardError(directory);
 
     Ref<APXCUPSEnvironment> environment = environmentWith(filterArguments(), { { "LANG", "zh_CN.UTF-8" } });
@@ -741,7 +680,7 @@ TEST_F(APXCUPSEnvironmentTest, FilterBundleIsThreeComponentsAboveTheExecutable)
 
 TEST_F(APXCUPSEnvironmentTest, TemporaryFilePathNamesANewEmptyFileLeftOnDisk)
 {
-    TemporaryDirectory directory;
+    pxtest::TemporaryDirectory directory("environment");
     const char* savedTemporary = std::getenv("TMPDIR");
     std::optional<std::string> saved = savedTemporary ? std::optional<std::string>(savedTemporary) : std::nullopt;
     ::setenv("TMPDIR", directory.path().c_str(), 1);

@@ -2,6 +2,7 @@
 // filter in its server folder, a queue whose PPD file names the filter and
 // whose device is a file, and a job submitted with lp.
 #include "CupsScheduler.h"
+#include "support/TestSupport.h"
 
 #include <cups/cups.h>
 
@@ -12,8 +13,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -30,25 +29,13 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using pxtest::readFile;
+using pxtest::writeFile;
 
 const char* const queueName = "PXCoreExample";
 // How long a job of a few hundred kilobytes may take through one filter;
 // it usually takes a fraction of a second.
 constexpr auto jobTimeout = std::chrono::seconds(60);
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-bool writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream << contents;
-    stream.close();
-    return stream.good();
-}
 
 // Runs `arguments` (the program looked up on PATH) with standard output and
 // error into `outputPath`; the exit status, or -1 when it did not run.
@@ -148,7 +135,7 @@ protected:
         fs::create_directories(home + "/Library/Logs");
         fs::create_directories(m_logDirectory);
         fs::permissions(m_logDirectory, fs::perms(0777), failure);
-        ASSERT_TRUE(writeFile(home + "/Library/Logs/ZorPellixLogging.plist",
+        ASSERT_NO_FATAL_FAILURE(writeFile(home + "/Library/Logs/ZorPellixLogging.plist",
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<plist version=\"1.0\"><dict><key>destinations</key><array><dict>"
             "<key>directory</key><string>"
@@ -195,7 +182,7 @@ TEST_F(ExampleFilterJob, AJobGoesThroughTheFilterUnchangedAndTheSchedulerHearsIt
     for (int line = 1; job.size() < 300 * 1024; ++line)
         job += "Line " + std::to_string(line) + " of the end-to-end job, passed on as it is.\n";
     std::string inputPath = m_scheduler->directory() + "/input.txt";
-    ASSERT_TRUE(writeFile(inputPath, job));
+    ASSERT_NO_FATAL_FAILURE(writeFile(inputPath, job));
 
     int jobID = submit(inputPath, "End-to-end job",
         { "document-format=text/plain", "media=A4", "Duplex=DuplexNoTumble", "MediaType=Transparency" });

@@ -6,62 +6,31 @@
 #include <PXCore/foundation/Data.h>
 #include <PXCore/foundation/String.h>
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace filetest {
 
-// A directory made fresh for one test and removed with all it holds.
-class TemporaryDirectory {
+// The file tests' directories are named after them, so that one left behind
+// by a crashed run says where it came from.
+class TemporaryDirectory : public pxtest::TemporaryDirectory {
 public:
     TemporaryDirectory()
+        : pxtest::TemporaryDirectory("files")
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pxcore-files-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
     }
-    ~TemporaryDirectory()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    bool isValid() const { return !m_path.empty(); }
-    const std::string& path() const { return m_path; }
-    std::string path(std::string_view name) const { return m_path + "/" + std::string(name); }
-    px::Ref<px::String> string(std::string_view name) const { return px::String::withUTF8(path(name)); }
-
-private:
-    std::string m_path;
 };
 
 inline px::Ref<px::String> pathString(const std::string& path) { return px::String::withUTF8(path); }
 
-inline void writeFile(const std::string& path, std::string_view contents)
-{
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    ASSERT_TRUE(stream.good()) << "could not write " << path;
-}
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
+using pxtest::readFile;
+using pxtest::writeFile;
 
 inline bool exists(const std::string& path)
 {

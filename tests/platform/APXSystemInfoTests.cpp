@@ -3,12 +3,11 @@
 #include <PXCore/foundation/ProcessInfo.h>
 
 #include "platform/SystemVersion.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -208,28 +207,17 @@ TEST(PlatformCodeCache, ThreadsAskingFirstAllGetTheCode)
 
 class SystemVersionFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pxcore-platform-XXXXXX";
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        m_directory = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_directory, ignored);
-    }
+    void SetUp() override { ASSERT_TRUE(m_directory.isValid()); }
 
     // Writes `contents` as the system version file and reads it back.
     px::Ref<px::String> productVersionOf(const std::string& contents)
     {
-        std::string path = m_directory + "/SystemVersion.plist";
+        std::string path = m_directory.path("SystemVersion.plist");
         std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
         return pxplatform::productVersionInFile(px::String::withUTF8(path).get());
     }
 
-    std::string m_directory;
+    pxtest::TemporaryDirectory m_directory { "platform" };
 };
 
 std::string plist(const std::string& body)
@@ -269,8 +257,8 @@ TEST_F(SystemVersionFile, ProductVersionOnlyWhenItIsAString)
 
 TEST_F(SystemVersionFile, MissingFileOrPath)
 {
-    EXPECT_FALSE(pxplatform::productVersionInFile(px::String::withUTF8(m_directory + "/absent.plist").get()));
-    EXPECT_FALSE(pxplatform::productVersionInFile(px::String::withUTF8(m_directory).get()));
+    EXPECT_FALSE(pxplatform::productVersionInFile(m_directory.string("absent.plist").get()));
+    EXPECT_FALSE(pxplatform::productVersionInFile(m_directory.string().get()));
     EXPECT_FALSE(pxplatform::productVersionInFile(nullptr));
 }
 
