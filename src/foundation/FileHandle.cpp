@@ -4,6 +4,7 @@
 #include <PXCore/foundation/FileManager.h>
 #include <PXCore/foundation/String.h>
 
+#include "RetryOnInterrupt.h"
 #include "SavedErrno.h"
 
 #include <algorithm>
@@ -96,10 +97,7 @@ bool waitUntilReady(int descriptor, short events)
 bool isReadableNow(int descriptor)
 {
     pollfd request { descriptor, POLLIN, 0 };
-    int result;
-    do
-        result = ::poll(&request, 1, 0);
-    while (result < 0 && errno == EINTR);
+    int result = retryOnInterrupt([&] { return ::poll(&request, 1, 0); });
     return result > 0 && (request.revents & (POLLIN | POLLHUP)) && !(request.revents & POLLNVAL);
 }
 
@@ -309,10 +307,7 @@ Ref<FileHandle> FileHandle::openAtPath(const String* path, int accessMode, Symbo
     if (openedNonBlocking)
         flags |= O_NONBLOCK;
 
-    int descriptor;
-    do
-        descriptor = ::open(fileSystemPath->c_str(), flags);
-    while (descriptor < 0 && errno == EINTR);
+    int descriptor = retryOnInterrupt([&] { return ::open(fileSystemPath->c_str(), flags); });
     if (descriptor < 0)
         return nullptr;
 
@@ -486,10 +481,7 @@ bool FileHandle::truncateFileAtOffset(uint64_t offset)
         errno = EINVAL;
         return false;
     }
-    int result;
-    do
-        result = ::ftruncate(descriptor, static_cast<off_t>(offset));
-    while (result < 0 && errno == EINTR);
+    int result = retryOnInterrupt([&] { return ::ftruncate(descriptor, static_cast<off_t>(offset)); });
     return result == 0 && ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
@@ -500,11 +492,7 @@ bool FileHandle::synchronizeFile()
         return true;
     if (descriptor < 0)
         return false;
-    int result;
-    do
-        result = ::fsync(descriptor);
-    while (result < 0 && errno == EINTR);
-    return result == 0;
+    return retryOnInterrupt([&] { return ::fsync(descriptor); }) == 0;
 }
 
 // ---- Closing ------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <PXCore/foundation/Number.h>
 #include <PXCore/foundation/String.h>
 
+#include "RetryOnInterrupt.h"
 #include "SavedErrno.h"
 
 #include <algorithm>
@@ -80,11 +81,7 @@ bool applyPermissions(const std::string& path, mode_t permissions)
 
 int openRetrying(const char* path, int flags, mode_t mode = 0)
 {
-    int descriptor;
-    do
-        descriptor = ::open(path, flags, mode);
-    while (descriptor < 0 && errno == EINTR);
-    return descriptor;
+    return retryOnInterrupt([&] { return ::open(path, flags, mode); });
 }
 
 // Writes `contents` (may be null) to `descriptor`, which this closes. A
