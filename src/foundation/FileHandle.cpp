@@ -94,6 +94,16 @@ bool waitUntilReady(int descriptor, short events)
     }
 }
 
+// Whether `offset` fits in an off_t; EINVAL when it does not.
+bool isFileOffset(uint64_t offset)
+{
+    if (offset > static_cast<uint64_t>(INT64_MAX)) {
+        errno = EINVAL;
+        return false;
+    }
+    return true;
+}
+
 bool isReadableNow(int descriptor)
 {
     pollfd request { descriptor, POLLIN, 0 };
@@ -463,10 +473,8 @@ bool FileHandle::seekToFileOffset(uint64_t offset)
         return true;
     if (descriptor < 0)
         return false;
-    if (offset > static_cast<uint64_t>(INT64_MAX)) {
-        errno = EINVAL;
+    if (!isFileOffset(offset))
         return false;
-    }
     return ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
 
@@ -477,10 +485,8 @@ bool FileHandle::truncateFileAtOffset(uint64_t offset)
         return true;
     if (descriptor < 0)
         return false;
-    if (offset > static_cast<uint64_t>(INT64_MAX)) {
-        errno = EINVAL;
+    if (!isFileOffset(offset))
         return false;
-    }
     int result = retryOnInterrupt([&] { return ::ftruncate(descriptor, static_cast<off_t>(offset)); });
     return result == 0 && ::lseek(descriptor, static_cast<off_t>(offset), SEEK_SET) >= 0;
 }
