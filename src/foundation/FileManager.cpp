@@ -84,6 +84,19 @@ int openRetrying(const char* path, int flags, mode_t mode = 0)
     return retryOnInterrupt([&] { return ::open(path, flags, mode); });
 }
 
+// Adds the names in directory `stream` other than "." and ".." to `names`;
+// false when reading the directory failed (errno set).
+bool readEntryNames(DIR* stream, std::vector<std::string>& names)
+{
+    errno = 0;
+    while (dirent* entry = ::readdir(stream)) {
+        std::string_view name = entry->d_name;
+        if (name != "." && name != "..")
+            names.emplace_back(name);
+    }
+    return errno == 0;
+}
+
 // Writes `contents` (may be null) to `descriptor`, which this closes. A
 // close that fails counts: some file systems report write errors only there.
 bool writeAndClose(int descriptor, const Data* contents)
@@ -188,13 +201,7 @@ bool removeDirectoryContents(int directory)
     // Names first, removal after: the directory does not change while it is
     // being read.
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = ::readdir(stream)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    if (errno != 0) {
+    if (!readEntryNames(stream, names)) {
         SavedErrno savedErrno;
         ::closedir(stream);
         return false;
@@ -401,13 +408,7 @@ Ref<Array> FileManager::contentsOfDirectoryAtPath(const String* path) const
     if (!stream)
         return nullptr;
     std::vector<std::string> names;
-    errno = 0;
-    while (dirent* entry = ::readdir(stream)) {
-        std::string_view name = entry->d_name;
-        if (name != "." && name != "..")
-            names.emplace_back(name);
-    }
-    bool complete = errno == 0;
+    bool complete = readEntryNames(stream, names);
     ::closedir(stream);
     if (!complete)
         return nullptr;
