@@ -97,6 +97,23 @@ void appendQuoted(std::u16string& text, std::u16string_view string)
     text.push_back(u'"');
 }
 
+void appendValue(std::u16string& text, const Object* value);
+
+// "{a, b, c}": the elements that `forEachElement` hands its visitor, in that
+// order.
+template <typename ForEachElement> void appendList(std::u16string& text, const ForEachElement& forEachElement)
+{
+    text.push_back(u'{');
+    bool first = true;
+    forEachElement([&](Object* element) {
+        if (!first)
+            appendASCII(text, ", ");
+        first = false;
+        appendValue(text, element);
+    });
+    text.push_back(u'}');
+}
+
 void appendValue(std::u16string& text, const Object* value)
 {
     switch (kindOf(value)) {
@@ -114,30 +131,15 @@ void appendValue(std::u16string& text, const Object* value)
         text.append(Number::numberWithDouble(as<Date>(value)->timeIntervalSinceReferenceDate())->stringValue()->view());
         appendASCII(text, ", \"NSDate\")");
         return;
-    case Kind::Array: {
-        text.push_back(u'{');
-        bool first = true;
-        for (Object* element : *as<Array>(value)) {
-            if (!first)
-                appendASCII(text, ", ");
-            first = false;
-            appendValue(text, element);
-        }
-        text.push_back(u'}');
-        return;
-    }
-    case Kind::Set: {
-        text.push_back(u'{');
-        bool first = true;
-        as<Set>(value)->forEach([&](Object* element) {
-            if (!first)
-                appendASCII(text, ", ");
-            first = false;
-            appendValue(text, element);
+    case Kind::Array:
+        appendList(text, [&](const auto& visit) {
+            for (Object* element : *as<Array>(value))
+                visit(element);
         });
-        text.push_back(u'}');
         return;
-    }
+    case Kind::Set:
+        appendList(text, [&](const auto& visit) { as<Set>(value)->forEach(visit); });
+        return;
     case Kind::Number:
     case Kind::Other:
         if (Ref<String> description = value->description())
