@@ -10,6 +10,18 @@
 
 namespace px::NumberText {
 
+// The value of the hexadecimal digit `c`, either case; -1 when `c` is not one.
+constexpr int hexDigitValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
 // An optional "+" or "-" and at least one decimal digit. The value
 // saturates to [minimum, maximum]; all digits are read even then.
 const char16_t* readInteger(

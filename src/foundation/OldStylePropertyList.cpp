@@ -2,6 +2,7 @@
 
 #include <PXCore/foundation/Data.h>
 
+#include "NumberText.h"
 #include "PropertyListContainers.h"
 #include "StringEncoding.h"
 
@@ -22,17 +23,6 @@ bool isWhitespace(char16_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x2028
         || c == 0x2029;
-}
-
-int hexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
 }
 
 // A recursive-descent parser over UTF-16 text. Every function that fails
@@ -195,8 +185,8 @@ private:
                 ++m_position;
                 break;
             }
-            int high = hexValue(current());
-            int low = m_position + 1 < m_text.size() ? hexValue(m_text[m_position + 1]) : -1;
+            int high = NumberText::hexDigitValue(current());
+            int low = m_position + 1 < m_text.size() ? NumberText::hexDigitValue(m_text[m_position + 1]) : -1;
             if (high < 0 || low < 0)
                 return nullptr;
             bytes.push_back(static_cast<uint8_t>(high << 4 | low));
@@ -287,8 +277,8 @@ private:
             // One to four hexadecimal digits: a UTF-16 code unit.
             unsigned value = 0;
             int digits = 0;
-            for (; digits < 4 && !atEnd() && hexValue(current()) >= 0; ++digits, ++m_position)
-                value = value << 4 | static_cast<unsigned>(hexValue(current()));
+            for (; digits < 4 && !atEnd() && NumberText::hexDigitValue(current()) >= 0; ++digits, ++m_position)
+                value = value << 4 | static_cast<unsigned>(NumberText::hexDigitValue(current()));
             if (digits == 0)
                 return false;
             characters += static_cast<char16_t>(value);

@@ -9,6 +9,7 @@
 #include <PXCore/foundation/Set.h>
 #include <PXCore/foundation/String.h>
 
+#include "NumberText.h"
 #include "PredicateTree.h"
 #include "TypeIDs.h"
 
@@ -509,17 +510,6 @@ private:
         ++m_position;
     }
 
-    static int hexValue(char16_t unit)
-    {
-        if (isASCIIDigit(unit))
-            return unit - u'0';
-        if (unit >= u'a' && unit <= u'f')
-            return unit - u'a' + 10;
-        if (unit >= u'A' && unit <= u'F')
-            return unit - u'A' + 10;
-        return -1;
-    }
-
     void lexString(Token& token)
     {
         size_t start = m_position;
@@ -556,7 +546,7 @@ private:
             case u'u': {
                 int value = 0;
                 for (int digit = 0; digit < 4; ++digit) {
-                    int nibble = m_position < m_text.size() ? hexValue(m_text[m_position]) : -1;
+                    int nibble = m_position < m_text.size() ? NumberText::hexDigitValue(m_text[m_position]) : -1;
                     if (nibble < 0)
                         fail("\\u needs four hexadecimal digits", m_position);
                     value = value * 16 + nibble;
@@ -595,8 +585,8 @@ private:
         std::string digits;
         bool integral = true;
         if (radix != 10) {
-            while (m_position < m_text.size() && hexValue(m_text[m_position]) >= 0
-                && hexValue(m_text[m_position]) < radix)
+            while (m_position < m_text.size() && NumberText::hexDigitValue(m_text[m_position]) >= 0
+                && NumberText::hexDigitValue(m_text[m_position]) < radix)
                 digits.push_back(static_cast<char>(m_text[m_position++]));
         } else {
             if (negative)

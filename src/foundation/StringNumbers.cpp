@@ -22,17 +22,6 @@ namespace {
 
 constexpr bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-int hexDigitValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
-
 // strtod in the "C" locale, whatever the process's locale says about the
 // decimal separator.
 double parseInCLocale(const char* text)

@@ -8,6 +8,7 @@
 #include <PXCore/foundation/Number.h>
 #include <PXCore/foundation/String.h>
 
+#include "NumberText.h"
 #include "TypeIDs.h"
 
 #include <uriparser/Uri.h>
@@ -47,17 +48,6 @@ bool isPathCharacter(unsigned char c, bool colonAllowed)
     return isUnreserved(c) || isOneOf(c, "!$&'()*+,=@/");
 }
 
-int hexValue(char32_t c)
-{
-    if (c >= '0' && c <= '9')
-        return static_cast<int>(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return static_cast<int>(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return static_cast<int>(c - 'A' + 10);
-    return -1;
-}
-
 void appendEscape(std::string& out, unsigned char byte)
 {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -93,8 +83,8 @@ std::optional<std::string> percentDecode(std::string_view text)
         }
         if (i + 2 >= text.size())
             return std::nullopt;
-        int high = hexValue(static_cast<unsigned char>(text[i + 1]));
-        int low = hexValue(static_cast<unsigned char>(text[i + 2]));
+        int high = NumberText::hexDigitValue(static_cast<unsigned char>(text[i + 1]));
+        int low = NumberText::hexDigitValue(static_cast<unsigned char>(text[i + 2]));
         if (high < 0 || low < 0)
             return std::nullopt;
         out += static_cast<char>(high * 16 + low);
@@ -722,8 +712,8 @@ Ref<String> URL::stringByReplacingPercentEscapes(const String* string, const Str
     auto escapedByte = [&](size_t at) -> int {
         if (at + 2 >= text.size() || text[at] != u'%')
             return -1;
-        int high = hexValue(text[at + 1]);
-        int low = hexValue(text[at + 2]);
+        int high = NumberText::hexDigitValue(text[at + 1]);
+        int low = NumberText::hexDigitValue(text[at + 2]);
         return high < 0 || low < 0 ? -1 : high * 16 + low;
     };
     std::u16string out;
