@@ -4,12 +4,11 @@
 #include <PXCore/foundation/Exception.h>
 #include <PXCore/foundation/String.h>
 
+#include "CharacterSetRuns.h"
 #include "NumberText.h"
 
 #include <climits>
 #include <limits>
-
-#include <unicode/utf16.h>
 
 namespace px {
 
@@ -40,20 +39,11 @@ void Scanner::setScanLocation(Index location)
 
 Index Scanner::skippedLocation() const
 {
-    const int32_t length = static_cast<int32_t>(m_string->length());
     int32_t location = static_cast<int32_t>(m_location);
     if (!m_skipSet)
         return location;
-    const char16_t* characters = m_string->characters();
-    while (location < length) {
-        int32_t next = location;
-        UChar32 c;
-        U16_NEXT(characters, next, length, c);
-        if (!m_skipSet->characterIsMember(static_cast<char32_t>(c)))
-            break;
-        location = next;
-    }
-    return location;
+    return endOfMemberRun(
+        m_string->characters(), location, static_cast<int32_t>(m_string->length()), m_skipSet.get());
 }
 
 bool Scanner::isAtEnd() const { return skippedLocation() >= m_string->length(); }
@@ -77,18 +67,9 @@ bool Scanner::scanCharactersFromSet(const CharacterSet* set, Ref<String>* into)
 {
     if (!set)
         return false;
-    const int32_t length = static_cast<int32_t>(m_string->length());
-    const char16_t* characters = m_string->characters();
     const int32_t start = static_cast<int32_t>(skippedLocation());
-    int32_t end = start;
-    while (end < length) {
-        int32_t next = end;
-        UChar32 c;
-        U16_NEXT(characters, next, length, c);
-        if (!set->characterIsMember(static_cast<char32_t>(c)))
-            break;
-        end = next;
-    }
+    const int32_t end
+        = endOfMemberRun(m_string->characters(), start, static_cast<int32_t>(m_string->length()), set);
     if (end == start)
         return false;
     if (into)

@@ -16,6 +16,8 @@
 #include <PXCore/foundation/CharacterSet.h>
 #include <PXCore/foundation/Exception.h>
 
+#include "CharacterSetRuns.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -506,15 +508,7 @@ Range trimmedRange(const String* string, const CharacterSet* set)
 {
     const char16_t* characters = string->characters();
     const int32_t length = static_cast<int32_t>(string->length());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U16_NEXT(characters, next, length, c);
-        if (!set->characterIsMember(static_cast<char32_t>(c)))
-            break;
-        start = next;
-    }
+    int32_t start = endOfMemberRun(characters, 0, length, set);
     int32_t end = length;
     while (end > start) {
         int32_t previous = end;
