@@ -9,15 +9,15 @@
 #include <PXCore/foundation/String.h>
 #include <PXCore/foundation/Thread.h>
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -26,51 +26,24 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace loggertest {
 
-// A directory made fresh for one test and removed with all it holds.
-class TemporaryDirectory {
+// The logger tests' directories are named after them, so that one left
+// behind by a crashed run says where it came from.
+class TemporaryDirectory : public pxtest::TemporaryDirectory {
 public:
     TemporaryDirectory()
+        : pxtest::TemporaryDirectory("logger")
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/pxcore-logger-XXXXXX";
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
     }
-    ~TemporaryDirectory()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            std::filesystem::remove_all(m_path, ignored);
-    }
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string path(std::string_view name) const { return m_path + "/" + std::string(name); }
-    px::Ref<px::String> string() const { return px::String::withUTF8(m_path); }
-
-private:
-    std::string m_path;
 };
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream stream(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string& path, std::string_view contents)
-{
-    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
-    stream.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    ASSERT_TRUE(stream.good()) << "could not write " << path;
-}
+using pxtest::CapturedStandardError;
+using pxtest::readFile;
+using pxtest::writeFile;
 
 inline bool exists(const std::string& path)
 {
@@ -233,26 +206,6 @@ public:
 private:
     int m_stream;
     int m_saved;
-};
-
-// Standard error written into a file of `directory` while the object lives.
-class CapturedStandardError {
-public:
-    explicit CapturedStandardError(const TemporaryDirectory& directory)
-        : m_path(directory.path("stderr.txt"))
-        , m_descriptor(::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600))
-        , m_redirection(2, m_descriptor)
-    {
-    }
-    ~CapturedStandardError() { ::close(m_descriptor); }
-
-    // What has been written so far.
-    std::string contents() const { return readFile(m_path); }
-
-private:
-    std::string m_path;
-    int m_descriptor;
-    StreamRedirection m_redirection;
 };
 
 } // namespace loggertest
