@@ -13,8 +13,29 @@
 
 namespace px {
 
+// What the memory streams share: each opens once, and reads or writes only
+// while open; a closed stream stays closed.
+class MemoryStream : public Object {
+public:
+    bool open()
+    {
+        if (m_state != State::NotOpen)
+            return false;
+        m_state = State::Open;
+        return true;
+    }
+
+    void close() { m_state = State::Closed; }
+    bool isOpen() const { return m_state == State::Open; }
+
+private:
+    enum class State { NotOpen, Open, Closed };
+
+    State m_state = State::NotOpen;
+};
+
 // A read stream over a caller's bytes, which it never copies or writes.
-class ReadStream final : public Object {
+class ReadStream final : public MemoryStream {
 public:
     ReadStream(const uint8_t* bytes, Index length, const Allocator* deallocator)
         : m_bytes(bytes)
@@ -28,17 +49,6 @@ public:
         if (m_bytes)
             m_deallocator->deallocate(const_cast<uint8_t*>(m_bytes));
     }
-
-    bool open()
-    {
-        if (m_state != State::NotOpen)
-            return false;
-        m_state = State::Open;
-        return true;
-    }
-
-    void close() { m_state = State::Closed; }
-    bool isOpen() const { return m_state == State::Open; }
 
     Index read(uint8_t* buffer, Index bufferLength)
     {
@@ -60,29 +70,15 @@ public:
     const char* className() const override { return "__NSCFInputStream"; }
 
 private:
-    enum class State { NotOpen, Open, Closed };
-
     const uint8_t* m_bytes;
     Index m_length;
     Index m_position = 0;
     Ref<const Allocator> m_deallocator;
-    State m_state = State::NotOpen;
 };
 
 // A write stream that keeps what is written in memory.
-class WriteStream final : public Object {
+class WriteStream final : public MemoryStream {
 public:
-    bool open()
-    {
-        if (m_state != State::NotOpen)
-            return false;
-        m_state = State::Open;
-        return true;
-    }
-
-    void close() { m_state = State::Closed; }
-    bool isOpen() const { return m_state == State::Open; }
-
     Index write(const uint8_t* bytes, Index length)
     {
         if (!isOpen() || length < 0 || (!bytes && length))
@@ -97,10 +93,7 @@ public:
     const char* className() const override { return "__NSCFOutputStream"; }
 
 private:
-    enum class State { NotOpen, Open, Closed };
-
     std::vector<uint8_t> m_bytes;
-    State m_state = State::NotOpen;
 };
 
 namespace {
