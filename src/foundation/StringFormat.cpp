@@ -9,7 +9,7 @@
 // and its text is appended. Strings, characters, objects and integers without
 // precision, '#' or "'" are laid out here, and %f %e %g without sign or '0'
 // flags come from std::to_chars, which prints what printf prints. Every other
-// numeric conversion is handed to snprintf as a rebuilt specification of that
+// numeric conversion is handed to snprintf as a rebuilt format of that
 // one conversion, so flags, width and precision behave exactly as the C
 // library defines them.
 //
@@ -1105,8 +1105,8 @@ private:
     // with the length modifier of the type `number` is passed as.
     template <typename Number> Outcome appendPrinted(const Conversion& conversion, Number number)
     {
-        char specification[48];
-        char* cursor = specification;
+        char conversionFormat[48];
+        char* cursor = conversionFormat;
         *cursor++ = '%';
         if (conversion.leftAlign)
             *cursor++ = '-';
@@ -1135,7 +1135,7 @@ private:
 
         CLocaleScope locale(std::is_floating_point_v<Number> || conversion.grouping);
         char buffer[256];
-        int length = std::snprintf(buffer, sizeof(buffer), specification, number);
+        int length = std::snprintf(buffer, sizeof(buffer), conversionFormat, number);
         if (length < 0)
             return Outcome::Failed;
         if (static_cast<size_t>(length) < sizeof(buffer)) {
@@ -1143,7 +1143,7 @@ private:
             return Outcome::Written;
         }
         std::string large(static_cast<size_t>(length) + 1, '\0');
-        std::snprintf(large.data(), large.size(), specification, number);
+        std::snprintf(large.data(), large.size(), conversionFormat, number);
         appendASCII(m_output, large.data(), static_cast<size_t>(length));
         return Outcome::Written;
     }
