@@ -5,7 +5,7 @@
 // every file that opens is made, compared and described (the sanitizer build
 // adds that none of it leaks or touches freed memory).
 //
-// The default run sweeps the fixed sample in ppd-sweep/sample.list;
+// The default run sweeps the fixed sample in the sweep cache's sample.list;
 // PXCORE_PPD_SWEEP_LIST names another list (`ctest -L sweep` passes the list
 // of every file).
 #include <PXCore/ppd/APXPPDFile.h>
@@ -345,7 +345,7 @@ void sweepFile(const std::string& path, Tally& tally)
 std::vector<std::string> sweepList(bool* isSample, std::string* listPath)
 {
     const char* chosen = std::getenv("PXCORE_PPD_SWEEP_LIST");
-    fs::path list = chosen ? fs::path(chosen) : fs::path(PXCORE_BINARY_DIR) / "ppd-sweep" / "sample.list";
+    fs::path list = chosen ? fs::path(chosen) : fs::path(PXCORE_PPD_SWEEP_DIR) / "sample.list";
     *isSample = !chosen;
     *listPath = list.string();
     std::vector<std::string> paths;
