@@ -16,51 +16,23 @@
 #include <memory>
 #include <regex>
 #include <sstream>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using pxtest::readFile;
+using pxtest::runProgram;
 using pxtest::writeFile;
 
 const char* const queueName = "PXCoreExample";
 // How long a job of a few hundred kilobytes may take through one filter;
 // it usually takes a fraction of a second.
 constexpr auto jobTimeout = std::chrono::seconds(60);
-
-// Runs `arguments` (the program looked up on PATH) with standard output and
-// error into `outputPath`; the exit status, or -1 when it did not run.
-int runProgram(const std::vector<std::string>& arguments, const std::string& outputPath)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            return -1;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The state of job `jobID` once it has reached a final one, or 0 when it has
 // not within the timeout.

@@ -94,8 +94,8 @@ std::string groupName(gid_t gid)
     return std::to_string(gid);
 }
 
-// Runs `arguments` with standard output and error going to `outputPath`;
-// the exit status, or -1 when the program could not be run.
+} // namespace
+
 int runProgram(const std::vector<std::string>& arguments, const std::string& outputPath)
 {
     std::vector<char*> argv;
@@ -108,7 +108,7 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& out
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     pid_t pid = -1;
-    int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return -1;
@@ -119,8 +119,6 @@ int runProgram(const std::vector<std::string>& arguments, const std::string& out
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-} // namespace
 
 std::unique_ptr<CupsScheduler> CupsScheduler::start(std::string* error)
 {

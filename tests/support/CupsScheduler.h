@@ -25,8 +25,14 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace pxtest {
+
+// Runs `arguments` (a program name is looked up on PATH) with standard output
+// and error going to `outputPath`; the exit status, or -1 when the program
+// could not be run or did not exit normally.
+int runProgram(const std::vector<std::string>& arguments, const std::string& outputPath);
 
 class CupsScheduler {
 public:
