@@ -335,33 +335,37 @@ void BM_Python_Plistlib(benchmark::State& state, double PythonTimes::*time, Prop
     setBytesProcessed(state, format);
 }
 
-BENCHMARK_CAPTURE(BM_PropertyList_Read, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_Read, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_ReadAndVisit, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Python_Plistlib, ReadXML, &PythonTimes::readXML, PropertyListFormat::XML)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PropertyList_Write, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_Write, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_BuildAndWrite, XML, PropertyListFormat::XML)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Python_Plistlib, WriteXML, &PythonTimes::writeXML, PropertyListFormat::XML)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PropertyList_Read, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_Read, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_ReadAndVisit, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Python_Plistlib, ReadBinary, &PythonTimes::readBinary, PropertyListFormat::Binary)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_PropertyList_Write, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_Write, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Libplist_BuildAndWrite, Binary, PropertyListFormat::Binary)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Python_Plistlib, WriteBinary, &PythonTimes::writeBinary, PropertyListFormat::Binary)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+// For each format: reading, then writing, each beside its libplist anchors
+// and plistlib, in this order.
+void registerFormat(const std::string& name, PropertyListFormat format, double PythonTimes::*pythonRead,
+    double PythonTimes::*pythonWrite)
+{
+    using Measurement = void (*)(benchmark::State&, PropertyListFormat);
+    auto add = [&](const char* benchmarkName, Measurement measurement) {
+        benchmark::RegisterBenchmark((std::string(benchmarkName) + "/" + name).c_str(), measurement, format)
+            ->Unit(benchmark::kMillisecond);
+    };
+    auto addPython = [&](const char* operation, double PythonTimes::*time) {
+        benchmark::RegisterBenchmark(
+            ("BM_Python_Plistlib/" + std::string(operation) + name).c_str(), BM_Python_Plistlib, time, format)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("BM_PropertyList_Read", BM_PropertyList_Read);
+    add("BM_Libplist_Read", BM_Libplist_Read);
+    add("BM_Libplist_ReadAndVisit", BM_Libplist_ReadAndVisit);
+    addPython("Read", pythonRead);
+    add("BM_PropertyList_Write", BM_PropertyList_Write);
+    add("BM_Libplist_Write", BM_Libplist_Write);
+    add("BM_Libplist_BuildAndWrite", BM_Libplist_BuildAndWrite);
+    addPython("Write", pythonWrite);
+}
+
+const bool registered = [] {
+    registerFormat("XML", PropertyListFormat::XML, &PythonTimes::readXML, &PythonTimes::writeXML);
+    registerFormat("Binary", PropertyListFormat::Binary, &PythonTimes::readBinary, &PythonTimes::writeBinary);
+    return true;
+}();
 
 } // namespace
